@@ -1,0 +1,186 @@
+// The command line, the usage screen, the option checks and the input check.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+const std::string USAGE = BANNER +
+                          "\n\t\tEmail: lumpjack@example.org\n\n"
+                          "Usage: LUMPJACK <inputfile> <option>\n"
+                          "Options:\n\t"
+                          "-l : list directory of PWAD or IWAD\n\t"
+                          "-n : create new pwad from a raw file\n\t"
+                          "-e : extract a pwad / iwad lump to a raw file\n\t"
+                          "[See lumpjack.txt for more information.]\n";
+
+TEST(CommandLine, WrongArgumentCountShowsUsageWithStatusZero)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"GAME.WAD"},
+        {"-l"},
+        {"GAME.WAD", "-l", "extra"},
+        {"a", "b", "c", "d"},
+    };
+    for (const auto &args : cases) {
+        scratch dir;
+        result r = run(args, {dir.path()});
+        EXPECT_EQ(r.out, USAGE) << args.size() << " arguments";
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
+
+TEST(CommandLine, BadOptionsGetTheirMessageAlone)
+{
+    const std::string length = "Error - Invalid option length. Exiting.";
+    const std::string dash = "Error - Option must start with a '-'. Exiting.";
+    const std::string letter = "Error - Option must be either -l, -n or -e. Exiting.";
+    const struct {
+        std::string option, message;
+    } cases[] = {
+        {"l", length},   {"-ll", length},  {"", length},     {"-", length},
+        {"/l", dash},    {"ll", dash},     {"--", letter},   {"-L", letter},
+        {"-N", letter},  {"-E", letter},   {"-x", letter},   {"-\xc3", letter},
+    };
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", {}));
+    for (const auto &c : cases) {
+        for (const std::string file : {"GAME.WAD", "missing.wad"}) {
+            result r = run({file, c.option}, {dir.path()});
+            EXPECT_EQ(r.out, c.message) << "option '" << c.option << "' with " << file;
+            EXPECT_EQ(r.status, 255);
+        }
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"GAME.WAD"});
+}
+
+TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
+{
+    std::string name(5000, 'a');
+    result r = run({name, "-l"});
+    EXPECT_EQ(r.out, "\nError - Input file name is too long. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    r = run({name, "-q"});
+    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+}
+
+TEST(CommandLine, FailedWriteToStandardOutputIsNeverSuccess)
+{
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
+    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {
+        run_options options{dir.path()};
+        options.stdout_path = "/dev/full";
+        result r = run(args, options);
+        EXPECT_EQ(r.status, 255) << args.size() << " arguments";
+        EXPECT_EQ(r.err, "lumpjack: error writing to standard output: No space left on device\n");
+    }
+}
+
+// ---- The input check ------------------------------------------------------
+
+const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
+
+TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool accepted;
+        long long count;
+    } cases[] = {
+        {"a PWAD", header("PWAD", 0, 12), true, 0},
+        {"an IWAD", header("IWAD", 0, 12), true, 0},
+        {"lower case", header("pwad", 0, 12), false, 0},
+        {"mixed case", header("IwAd", 0, 12), false, 0},
+        {"a zero byte among the four", header(std::string("PWA\0", 4), 0, 12), false, 0},
+        {"empty", "", false, 0},
+        {"three bytes", "PWA", false, 0},
+        {"exactly IWAD", "IWAD", true, 0},
+        {"five bytes", "PWAD\x05", true, 5},
+        {"eleven bytes", "PWAD\x02\x00\x00\x00\x10\x00\x00", true, 2},
+        {"a count beyond the file", header("PWAD", 1000000, 12), true, 1000000},
+        {"another magic", header("ZWAD", 0, 12), false, 0},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("x.wad", c.bytes);
+        result r = run({"x.wad", "-l"}, {dir.path()});
+        if (c.accepted) {
+            EXPECT_EQ(r.out.substr(0, listing_head("X.WAD", c.bytes.substr(0, 4), c.count).size()),
+                      listing_head("X.WAD", c.bytes.substr(0, 4), c.count))
+                << c.what;
+            EXPECT_EQ(r.status, 0) << c.what;
+        } else {
+            EXPECT_EQ(r.out, NOT_A_WAD) << c.what;
+            EXPECT_EQ(r.status, 255) << c.what;
+        }
+        EXPECT_EQ(dir.read("x.wad"), c.bytes) << c.what;
+    }
+}
+
+TEST(InputCheck, FilesThatCannotBeOpenedGetTheOpenMessage)
+{
+    scratch dir;
+    dir.write("RO.WAD", wad("PWAD", numbered_lumps(2)));
+    chmod(dir.at("RO.WAD").c_str(), 0444);
+    mkdir(dir.at("FOLDER.WAD").c_str(), 0755);
+    const struct {
+        const char *what, *name, *shown;
+    } cases[] = {
+        {"missing", "nothing.wad", "NOTHING.WAD"},
+        {"read-only, even for root", "ro.wad", "RO.WAD"},
+        {"a directory", "folder.wad", "FOLDER.WAD"},
+        {"a missing folder", "no/such.wad", "NO/SUCH.WAD"},
+    };
+    for (const auto &c : cases) {
+        for (const std::string option : {"-l"}) {
+            result r = run({c.name, option}, {dir.path(), "out.raw\nL1\n"});
+            EXPECT_EQ(r.out, std::string("\nError - Unable to open file: ") + c.shown + "! Exiting.")
+                << c.what << " " << option;
+            EXPECT_EQ(r.status, 255);
+        }
+    }
+    EXPECT_FALSE(dir.exists("out.raw"));
+}
+
+TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)
+{
+    scratch dir;
+    mkdir(dir.at("sub").c_str(), 0755);
+    dir.write("sub/Game.Wad", wad("IWAD", {}));
+    dir.write("sub/TWO.WAD", wad("PWAD", {}));
+    dir.write("sub/two.wad", wad("IWAD", {}));
+    dir.write("sub/Exact.wad", wad("PWAD", {}));
+    dir.write("sub/EXACT.WAD", wad("IWAD", {}));
+    const struct {
+        std::string name, shown, type;  // empty type: not found
+    } cases[] = {
+        {"sub/game.wad", "SUB/GAME.WAD", "IWAD"},
+        {"sub/GAME.WAD", "SUB/GAME.WAD", "IWAD"},
+        {"Sub/game.wad", "SUB/GAME.WAD", ""},  // only the last part is matched
+        {"sub/Two.wad", "SUB/TWO.WAD", ""},    // two candidates, none exact
+        {"sub/two.wad", "SUB/TWO.WAD", "IWAD"},
+        {"sub/Exact.wad", "SUB/EXACT.WAD", "PWAD"},
+        {"sub/EXACT.WAD", "SUB/EXACT.WAD", "IWAD"},
+    };
+    for (const auto &c : cases) {
+        result r = run({c.name, "-l"}, {dir.path()});
+        if (c.type.empty())
+            EXPECT_EQ(r.out, "\nError - Unable to open file: " + c.shown + "! Exiting.") << c.name;
+        else
+            EXPECT_EQ(r.out, listing_head(c.shown, c.type, 0)) << c.name;
+    }
+    result r = run({dir.at("sub/GAME.wad"), "-l"});
+    EXPECT_EQ(r.status, 0) << "an absolute path";
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Option -l without a terminal: the header, the entry lines and the paging.
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+// The whole output of listing `lumps` when every page prompt is answered.
+std::string expected_listing(const std::string &name, const std::string &type, const std::vector<lump> &lumps)
+{
+    std::string out = listing_head(name, type, static_cast<long long>(lumps.size()));
+    long long offset = 12;
+    for (std::size_t i = 0; i < lumps.size(); ++i) {
+        if (i == 20 || (i > 20 && (i - 20) % 23 == 0))
+            out += PAGE_PROMPT;
+        out += entry_line(lumps[i].name, static_cast<long long>(lumps[i].data.size()), offset);
+        offset += static_cast<long long>(lumps[i].data.size());
+    }
+    return out;
+}
+
+TEST(Listing, ShowsHeaderAndEveryEntryInOrder)
+{
+    scratch dir;
+    std::vector<lump> lumps = {{"MAP01", ""},     {"THINGS", "0123456789"}, {"LINEDEFS", "abc"},
+                               {"", "xy"},        {"THINGS", "z"},          {"E", std::string(70000, 'e')}};
+    dir.write("GAME.WAD", wad("IWAD", lumps));
+    result r = run({"game.wad", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, BANNER +
+                         "\nListing directory of: GAME.WAD"
+                         "\nWad File Type: IWAD"
+                         "\nNumber of Directory entries: 6"
+                         "\n\tEntry: MAP01\t - Size:      0\t - Offset:       12"
+                         "\n\tEntry: THINGS\t - Size:     10\t - Offset:       12"
+                         "\n\tEntry: LINEDEFS\t - Size:      3\t - Offset:       22"
+                         "\n\tEntry: \t - Size:      2\t - Offset:       25"
+                         "\n\tEntry: THINGS\t - Size:      1\t - Offset:       27"
+                         "\n\tEntry: E\t - Size:  70000\t - Offset:       28");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Listing, NumbersTakeTheirWidthAndLargeValuesShowSigned)
+{
+    const struct {
+        std::uint32_t length, startaddr;
+        std::string sizes, offsets;
+    } cases[] = {
+        {999999, 99999999, "999999", "99999999"},
+        {1234567, 123456789, "1234567", "123456789"},
+        {0x7fffffffu, 0x7fffffffu, "2147483647", "2147483647"},
+        {0x80000000u, 0x80000000u, "-2147483648", "-2147483648"},
+        {0xffffffffu, 0xfffffffeu, "-1", "-2"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("A.WAD", header("PWAD", 1, 12) + entry(c.startaddr, c.length, "BIG"));
+        result r = run({"A.WAD", "-l"}, {dir.path()});
+        EXPECT_EQ(r.out, listing_head("A.WAD", "PWAD", 1) + "\n\tEntry: BIG\t - Size: " +
+                             std::string(c.sizes.size() < 6 ? 6 - c.sizes.size() : 0, ' ') + c.sizes +
+                             "\t - Offset: " + std::string(c.offsets.size() < 8 ? 8 - c.offsets.size() : 0, ' ') +
+                             c.offsets);
+    }
+    scratch dir;
+    dir.write("C.WAD", header("PWAD", 0x80000001u, 0x7fffffffu));
+    EXPECT_EQ(run({"C.WAD", "-l"}, {dir.path()}).out.substr(0, listing_head("C.WAD", "PWAD", -2147483647).size()),
+              listing_head("C.WAD", "PWAD", -2147483647));
+}
+
+TEST(Listing, NamesAreShownAsStoredWhenOutputIsNotATerminal)
+{
+    scratch dir;
+    const std::string name("A\x1b[2J\x7f\xe9", 7);
+    dir.write("N.WAD", header("PWAD", 2, 12) + entry(0, 0, name) + entry(0, 0, std::string("AB\0CD", 5)));
+    result r = run({"N.WAD", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("N.WAD", "PWAD", 2) + entry_line(name, 0, 0) + entry_line("AB", 0, 0));
+}
+
+TEST(Listing, PromptComesOnlyBeforeAFurtherEntry)
+{
+    for (int count : {0, 1, 20, 21, 43, 44, 66, 67}) {
+        scratch dir;
+        std::vector<lump> lumps = numbered_lumps(count);
+        dir.write("P.WAD", wad("PWAD", lumps));
+        result r = run({"P.WAD", "-l"}, {dir.path()});
+        EXPECT_EQ(r.out, expected_listing("P.WAD", "PWAD", lumps)) << count << " entries";
+        int prompts = count <= 20 ? 0 : (count - 20 + 22) / 23;
+        EXPECT_EQ(occurrences(r.out, PAGE_PROMPT), prompts) << count << " entries";
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(Listing, UnreadableEntriesShowAsZero)
+{
+    scratch dir;
+    // Two whole entries, then 9 bytes of a third; the count claims five.
+    std::string bytes = header("PWAD", 5, 12) + entry(1, 2, "ONE") + entry(3, 4, "TWO") + entry(5, 6, "THREE").substr(0, 9);
+    dir.write("S.WAD", bytes);
+    result r = run({"S.WAD", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("S.WAD", "PWAD", 5) + entry_line("ONE", 2, 1) + entry_line("TWO", 4, 3) +
+                         entry_line("", 0, 0) + entry_line("", 0, 0) + entry_line("", 0, 0));
+
+    dir.write("F.WAD", header("PWAD", 3, 1u << 30));
+    r = run({"F.WAD", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("F.WAD", "PWAD", 3) + entry_line("", 0, 0) + entry_line("", 0, 0) +
+                         entry_line("", 0, 0));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Listing, HugeCountInATinyFileEndsAfter32768Lines)
+{
+    scratch dir;
+    dir.write("H.WAD", header("IWAD", 0xffffffffu, 12) + entry(12, 0, "ONLY"));
+    run_options options{dir.path()};
+    options.stdout_path = dir.at("out.txt");
+    result r = run({"H.WAD", "-l"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.timed_out);
+    std::string out = dir.read("out.txt");
+    EXPECT_EQ(occurrences(out, "\n\tEntry: "), 32768);
+    EXPECT_EQ(occurrences(out, entry_line("ONLY", 0, 12)), 1);
+    EXPECT_EQ(out.substr(out.size() - entry_line("", 0, 0).size()), entry_line("", 0, 0));
+}
+
+TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)
+{
+    scratch dir;
+    std::vector<lump> lumps = numbered_lumps(50);
+    dir.write("R.WAD", wad("PWAD", lumps));
+    run_options options{dir.path(), "q\nq\nq\n"};
+    options.stdout_path = dir.at("out.txt");
+    result r = run({"R.WAD", "-l"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("out.txt"), expected_listing("R.WAD", "PWAD", lumps));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// Option -l with a controlling terminal: the page key and the terminal's mode.
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+struct listing_fixture {
+    scratch dir;
+    std::vector<lump> lumps;
+
+    explicit listing_fixture(int count) : lumps(numbered_lumps(count)) { dir.write("T.WAD", wad("PWAD", lumps)); }
+
+    // The listing's text up to and including entry `last` (counting from 1),
+    // with the prompts in their places.
+    std::string up_to(int last) const
+    {
+        std::string out = listing_head("T.WAD", "PWAD", static_cast<long long>(lumps.size()));
+        long long offset = 12;
+        for (int i = 0; i < last; ++i) {
+            if (i == 20 || (i > 20 && (i - 20) % 23 == 0))
+                out += PAGE_PROMPT;
+            out += entry_line(lumps[static_cast<std::size_t>(i)].name, i + 1, offset);
+            offset += i + 1;
+        }
+        return out;
+    }
+};
+
+bool in_key_mode(const termios &mode)
+{
+    return (mode.c_lflag & (ICANON | ECHO)) == 0 && (mode.c_lflag & ISIG) != 0;
+}
+
+bool in_line_mode(const termios &mode)
+{
+    return (mode.c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+// The prompt is written just before the terminal is switched, so a test
+// types only once the switch has been made; a key typed earlier would be
+// echoed, as on any terminal.
+bool wait_for_key_mode(const terminal_run &t)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (in_key_mode(t.mode()))
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST(PageKey, QuitKeysEndTheRunRightAfterThePrompt)
+{
+    for (const std::string key : {"q", "Q"}) {
+        listing_fixture f(21);
+        terminal_run t({"T.WAD", "-l"}, f.dir.path());
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+        ASSERT_TRUE(wait_for_key_mode(t));
+        t.type(key);
+        EXPECT_EQ(t.wait_exit(), 255) << key;
+        EXPECT_EQ(t.output(), f.up_to(20) + PAGE_PROMPT) << "the key is not echoed and entry 21 never shown";
+        EXPECT_TRUE(in_line_mode(t.mode()));
+    }
+}
+
+TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
+{
+    const struct {
+        const char *what;
+        std::string key;
+    } cases[] = {
+        {"Enter", "\r"},
+        {"Escape alone", "\x1b"},
+        {"cursor up", "\x1b[A"},
+        {"F5", "\x1b[15~"},
+        {"F1 in application mode", "\x1bOP"},
+        {"Alt-q", "\x1bq"},
+        {"a two-byte character", "\xc3\xa9"},
+        {"a space", " "},
+    };
+    for (const auto &c : cases) {
+        listing_fixture f(44);
+        terminal_run t({"T.WAD", "-l"}, f.dir.path());
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
+        ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+        t.type(c.key);
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT, 2)) << c.what;
+        EXPECT_TRUE(t.still_running_after(200)) << c.what << ": a leftover byte answered the second prompt";
+        ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+        t.type("q");
+        EXPECT_EQ(t.wait_exit(), 255) << c.what;
+        EXPECT_EQ(t.output(), f.up_to(43) + PAGE_PROMPT) << c.what;
+        EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
+    }
+}
+
+TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
+{
+    listing_fixture f(21);
+    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    t.type("x");
+    EXPECT_EQ(t.wait_exit(), 0);
+    std::string out = t.output();
+    EXPECT_NE(out.find(entry_line("L21", 21, 12 + 210)), std::string::npos);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+TEST(PageKey, ComesFromTheTerminalEvenWhenStandardStreamsAreRedirected)
+{
+    listing_fixture f(30);
+    f.dir.write("answers", "q\nq\n");
+    terminal_run t({"T.WAD", "-l"}, f.dir.path(), f.dir.at("out.txt"), f.dir.at("answers"));
+    EXPECT_TRUE(t.still_running_after(500)) << "standard input answered the prompt";
+    EXPECT_EQ(f.dir.read("out.txt"), f.up_to(20) + PAGE_PROMPT) << "the prompt is flushed before the wait";
+    t.type(" ");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(f.dir.read("out.txt"), f.up_to(30));
+    EXPECT_EQ(t.output(), "");
+}
+
+TEST(PageKey, ControlBytesInNamesShowAsQuestionMarksOnATerminal)
+{
+    scratch dir;
+    dir.write("N.WAD", header("PWAD", 2, 12) + entry(0, 0, std::string("A\x1b[2J\x7f\x01Z", 8)) +
+                           entry(0, 0, std::string("\xe9\x1f", 2)));
+    terminal_run t({"N.WAD", "-l"}, dir.path());
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output(), listing_head("N.WAD", "PWAD", 2) + entry_line("A?[2J??Z", 0, 0) +
+                              entry_line(std::string("\xe9?", 2), 0, 0));
+}
+
+TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
+{
+    const struct {
+        const char *what;
+        int signal_number;  // sent from outside; 0: typed on the terminal
+        std::string typed;
+        int expected;
+    } cases[] = {
+        {"Ctrl-C", 0, "\x03", SIGINT},
+        {"Ctrl-\\", 0, "\x1c", SIGQUIT},
+        {"SIGTERM", SIGTERM, "", SIGTERM},
+        {"SIGHUP", SIGHUP, "", SIGHUP},
+    };
+    for (const auto &c : cases) {
+        listing_fixture f(21);
+        terminal_run t({"T.WAD", "-l"}, f.dir.path());
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
+        ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+        if (c.signal_number != 0)
+            t.send_signal(c.signal_number);
+        else
+            t.type(c.typed);
+        EXPECT_EQ(t.wait_exit(), -1) << c.what;
+        EXPECT_EQ(t.signal(), c.expected) << c.what;
+        EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
+    }
+}
+
+TEST(PageKey, StopAndContinueReturnToKeyMode)
+{
+    listing_fixture f(21);
+    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    // The program's own session has no job control to stop it, so this
+    // shows the continue half: key mode is set again and the prompt waits.
+    t.send_signal(SIGCONT);
+    EXPECT_TRUE(t.still_running_after(200));
+    EXPECT_TRUE(in_key_mode(t.mode()));
+    t.type("z");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+}  // namespace
