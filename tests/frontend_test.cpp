@@ -142,7 +142,7 @@ TEST(InputCheck, FilesThatCannotBeOpenedGetTheOpenMessage)
         {"a missing folder", "no/such.wad", "NO/SUCH.WAD"},
     };
     for (const auto &c : cases) {
-        for (const std::string option : {"-l"}) {
+        for (const std::string option : {"-l", "-e"}) {
             result r = run({c.name, option}, {dir.path(), "out.raw\nL1\n"});
             EXPECT_EQ(r.out, std::string("\nError - Unable to open file: ") + c.shown + "! Exiting.")
                 << c.what << " " << option;

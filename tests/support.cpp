@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,11 @@ const char *program()
     return LUMPJACK_BINARY;
 }
 
+const char *fail_malloc_library()
+{
+    return FAIL_MALLOC_LIBRARY;
+}
+
 namespace {
 
 using clock = std::chrono::steady_clock;
@@ -286,9 +292,11 @@ result run(const std::vector<std::string> &args, const run_options &options)
             close(fd);
 
     int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    rusage usage {};
+    while (wait4(pid, &raw, 0, &usage) < 0 && errno == EINTR) {
     }
     record_status(raw, r.status, r.signal);
+    r.peak_kib = usage.ru_maxrss;
     return r;
 }
 

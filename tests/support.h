@@ -56,6 +56,8 @@ private:
 // ---- Running the program -------------------------------------------------
 
 const char *program();
+// The preload library that makes the 32768-byte allocation fail.
+const char *fail_malloc_library();
 
 struct result {
     std::string out;
@@ -63,6 +65,7 @@ struct result {
     int status = -1;     // exit status, or -1 when it did not exit
     int signal = 0;      // the signal that ended it, if one did
     bool timed_out = false;
+    long peak_kib = 0;   // the largest resident set the run had
 };
 
 struct run_options {

@@ -1,0 +1,293 @@
+// Option -e: the dialogue, the matching rule, the overwrite refusal and
+// every way the copy can fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+const std::string PROMPTS = "\nExtracting raw data from a directory entry..."
+                            "\nEnter the name of the raw file to create: "
+                            "Enter the name of the directory entry to extract: ";
+
+// Everything the run shows up to the end of the search line.
+std::string searched(const std::string &file, const std::string &name)
+{
+    return BANNER + PROMPTS + "\nSearching " + file + " for " + name + "...";
+}
+
+std::string extracted(const std::string &file, const std::string &name, const std::string &raw)
+{
+    return searched(file, name) + "Found! Extracting...Done.\n" + raw + " created and written.";
+}
+
+std::string not_found(const std::string &file, const std::string &name)
+{
+    return searched(file, name) + "Directory entry: " + name + " was not found! Exiting.";
+}
+
+TEST(Extract, CopiesTheLumpByteForByte)
+{
+    for (std::size_t size : {0u, 1u, 32768u, 32769u, 65536u, 100000u}) {
+        scratch dir;
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 7 + i / 300);
+        std::string bytes = wad("IWAD", {{"FIRST", "ab"}, {"DATA", data}, {"AFTER", "zz"}});
+        dir.write("GAME.WAD", bytes);
+        result r = run({"game.wad", "-e"}, {dir.path(), "out.raw\ndata\n"});
+        EXPECT_EQ(r.out, extracted("GAME.WAD", "DATA", "out.raw")) << size;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read("out.raw"), data) << size;
+        EXPECT_EQ(dir.read("GAME.WAD"), bytes);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD", "out.raw"}));
+    }
+}
+
+TEST(Extract, MatchingRule)
+{
+    scratch dir;
+    std::string bytes = wad("PWAD", {{"things", "lower"},
+                                     {"THINGS", "things"},
+                                     {"LINEDEFS", "linedefs"},
+                                     {"", "empty"},
+                                     {"DUP", "first dup"},
+                                     {"DUP", "second dup"},
+                                     {std::string("AB\0CD", 5), "ab"},
+                                     {"A B", "space"},
+                                     {"\xe9T\xc9", "high"},
+                                     {"LAST", "last"}});
+    dir.write("M.WAD", bytes);
+    const struct {
+        std::string typed, shown, data;  // empty data: not found
+    } cases[] = {
+        {"things", "THINGS", "things"},
+        {"Things", "THINGS", "things"},
+        {"linedefs", "LINEDEFS", "linedefs"},
+        {"LINEDEFSX", "LINEDEFSX", "linedefs"},
+        {"LINEDEFS ", "LINEDEFS ", "linedefs"},
+        {"LINEDEF", "LINEDEF", ""},
+        {"", "", "empty"},
+        {" THINGS", " THINGS", ""},
+        {"THINGS ", "THINGS ", ""},
+        {"dup", "DUP", "first dup"},
+        {"ab", "AB", "ab"},
+        {"ABCD", "ABCD", ""},
+        {"a b", "A B", "space"},
+        {"\xe9t\xc9", "\xe9T\xc9", "high"},
+        {"last", "LAST", "last"},
+        {"MISSING", "MISSING", ""},
+    };
+    for (const auto &c : cases) {
+        result r = run({"M.WAD", "-e"}, {dir.path(), "out.raw\n" + c.typed + "\n"});
+        if (c.data.empty()) {
+            EXPECT_EQ(r.out, not_found("M.WAD", c.shown)) << "'" << c.typed << "'";
+            EXPECT_EQ(r.status, 255);
+            EXPECT_FALSE(dir.exists("out.raw")) << c.typed;
+        } else {
+            EXPECT_EQ(r.out, extracted("M.WAD", c.shown, "out.raw")) << "'" << c.typed << "'";
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(dir.read("out.raw"), c.data) << "'" << c.typed << "'";
+            unlink(dir.at("out.raw").c_str());
+        }
+    }
+    EXPECT_EQ(dir.read("M.WAD"), bytes);
+}
+
+TEST(Extract, SearchEndsAtAnEmptyOrUnreadableDirectory)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::string typed;
+    } cases[] = {
+        {"no entries", header("PWAD", 0, 12), ""},
+        {"exactly IWAD", "IWAD", ""},
+        {"a huge count in a tiny file", header("PWAD", 0xffffffffu, 12) + entry(0, 4, "ONE"), "TWO"},
+        {"a directory beyond the end", header("PWAD", 5, 1u << 30), ""},
+        // Part of an entry is there; it would match if its old bytes were kept.
+        {"a cut entry", header("PWAD", 2, 12) + entry(0, 4, "ONE") + entry(0, 4, "ONE").substr(0, 10), ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("D.WAD", c.bytes);
+        result r = run({"D.WAD", "-e"}, {dir.path(), "out.raw\n" + c.typed + "\n"});
+        EXPECT_EQ(r.out, not_found("D.WAD", c.typed)) << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"D.WAD"}) << c.what;
+    }
+}
+
+TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
+{
+    scratch dir;
+    std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+    dir.write("Game.wad", bytes);
+    symlink("Game.wad", dir.at("link.wad").c_str());
+    link(dir.at("Game.wad").c_str(), dir.at("hard.wad").c_str());
+    const std::vector<std::string> same = {"GAME.WAD", "game.wad", "Game.wad", "./Game.wad",
+                                           dir.at("Game.wad"), "link.wad", "hard.wad", "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/Game.wad"};
+    for (const std::string &raw : same) {
+        result r = run({"Game.wad", "-e"}, {dir.path(), raw + "\nDATA\n"});
+        EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.")
+            << raw;
+        EXPECT_EQ(r.status, 255);
+
+        r = run({"Game.wad", "-e"}, {dir.path(), raw + "\nNOPE\n"});
+        EXPECT_EQ(r.out, not_found("GAME.WAD", "NOPE")) << raw;
+    }
+    EXPECT_EQ(dir.read("Game.wad"), bytes);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"Game.wad", "hard.wad", "link.wad"}));
+}
+
+TEST(Extract, ReplacesAnExistingRawFile)
+{
+    scratch dir;
+    dir.write("W.WAD", wad("PWAD", {{"SHORT", "abc"}}));
+    dir.write("old.raw", std::string(5000, 'x'));
+    result r = run({"W.WAD", "-e"}, {dir.path(), "old.raw\nshort\n"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("old.raw"), "abc");
+}
+
+TEST(Extract, FailuresEndWithStatus255AndNoDone)
+{
+    const std::string data(40000, 'd');
+    const std::string good = wad("PWAD", {{"SMALL", "0123456789"}, {"LARGE", data}});
+    // A lump that claims 100 bytes where only 4 are left.
+    const std::string cut = header("PWAD", 1, 12) + entry(28, 100, "CUT") + "tail";
+    const struct {
+        const char *what;
+        std::string bytes, answers, message, raw;
+        bool raw_left;
+        std::string raw_bytes;
+    } cases[] = {
+        {"a lump past the end", cut, "out.raw\ncut\n", "\nError reading from F.WAD. Exiting.", "out.raw", true, "tail"},
+        {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n",
+         "\nError reading from F.WAD. Exiting.", "out.raw", true, ""},
+        {"a small lump to a full disk", good, "/dev/full\nsmall\n", "\nError writing to /dev/full. Exiting.", "", false, ""},
+        {"a large lump to a full disk", good, "/dev/full\nlarge\n", "\nError writing to /dev/full. Exiting.", "", false, ""},
+        {"a folder that does not exist", good, "no/out.raw\nsmall\n", "\nError - Could not create file: no/out.raw. Exiting.", "", false, ""},
+        {"an empty raw name", good, "\nsmall\n", "\nError - Could not create file: . Exiting.", "", false, ""},
+        {"a directory as the raw file", good, ".\nsmall\n", "\nError - Could not create file: .. Exiting.", "", false, ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("F.WAD", c.bytes);
+        result r = run({"F.WAD", "-e"}, {dir.path(), c.answers});
+        std::string name = c.answers.substr(c.answers.find('\n') + 1);
+        name = name.substr(0, name.size() - 1);
+        for (char &ch : name)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(r.out, searched("F.WAD", name) + "Found! Extracting..." + c.message) << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        if (c.raw_left) {
+            EXPECT_EQ(dir.read(c.raw), c.raw_bytes) << c.what;
+        }
+        EXPECT_EQ(dir.names().size(), c.raw_left ? 2u : 1u) << c.what;
+        EXPECT_EQ(dir.read("F.WAD"), c.bytes) << c.what;
+    }
+}
+
+TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)
+{
+    const std::string eof = "\nError - Unexpected end of input. Exiting.";
+    const std::string first = BANNER + "\nExtracting raw data from a directory entry..." +
+                              "\nEnter the name of the raw file to create: ";
+    const std::string both = BANNER + PROMPTS;
+    const std::string longest(4095, 'L');
+    const struct {
+        const char *what;
+        std::string answers, out, raw;  // empty raw: nothing created
+    } cases[] = {
+        {"no input at all", "", first + eof, ""},
+        {"end of input at the second prompt", "out.raw\n", both + eof, ""},
+        {"DOS line ends", "out.raw\r\ndata\r\n", extracted("E.WAD", "DATA", "out.raw"), "out.raw"},
+        {"no line end at the very end", "out.raw\ndata", extracted("E.WAD", "DATA", "out.raw"), "out.raw"},
+        {"a carriage return alone is kept", "out.raw\r\ndata\r", not_found("E.WAD", "DATA\r"), ""},
+        {"the longest answer", "out.raw\n" + longest + "\n", not_found("E.WAD", longest), ""},
+        {"an answer too long", "out.raw\n" + longest + "L\n", both + "\nError - Answer is too long. Exiting.", ""},
+        {"a zero byte", std::string("out\0.raw\ndata\n", 14), first + "\nError - Answer contains a zero byte. Exiting.", ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+        result r = run({"E.WAD", "-e"}, {dir.path(), c.answers});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, c.raw.empty() ? 255 : 0) << c.what;
+        EXPECT_EQ(dir.names().size(), c.raw.empty() ? 1u : 2u) << c.what;
+        if (!c.raw.empty()) {
+            EXPECT_EQ(dir.read(c.raw), "bytes") << c.what;
+        }
+    }
+}
+
+TEST(Extract, AllocationFailureLeavesAnEmptyRawFile)
+{
+#ifdef LUMPJACK_SANITIZED
+    GTEST_SKIP() << "the sanitizer runtime supplies malloc, so it cannot be made to fail from outside";
+#endif
+    for (const std::string name : {"EMPTY", "FULL"}) {
+        scratch dir;
+        dir.write("A.WAD", wad("PWAD", {{"EMPTY", ""}, {"FULL", std::string(50000, 'f')}}));
+        run_options options{dir.path(), "out.raw\n" + name + "\n"};
+        options.env = {std::string("LD_PRELOAD=") + fail_malloc_library()};
+        result r = run({"A.WAD", "-e"}, options);
+        EXPECT_EQ(r.out, searched("A.WAD", name) + "Found! Extracting...\nMemory allocation error: need 32768 bytes!")
+            << name;
+        EXPECT_EQ(r.status, 255);
+        ASSERT_TRUE(dir.exists("out.raw"));
+        EXPECT_EQ(dir.read("out.raw"), "");
+    }
+}
+
+// A file of 3 GiB with data only at its end, holes elsewhere.
+std::string sparse_wad(const scratch &dir, std::uint32_t startaddr, std::uint32_t length, const std::string &tail)
+{
+    std::string head = header("PWAD", 1, 12) + entry(startaddr, length, "FAR");
+    int fd = open(dir.at("S.WAD").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(pwrite(fd, tail.data(), tail.size(), 0xC0000000), static_cast<ssize_t>(tail.size()));
+    close(fd);
+    return "S.WAD";
+}
+
+TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
+{
+    scratch dir;
+    sparse_wad(dir, 0xC0000000u, 8, "FARBYTES");
+    result r = run({"S.WAD", "-e"}, {dir.path(), "far.raw\nfar\n"});
+    EXPECT_EQ(r.out, extracted("S.WAD", "FAR", "far.raw"));
+    EXPECT_EQ(dir.read("far.raw"), "FARBYTES");
+
+    // 2^31 + 8 bytes: holes, then the 8 bytes at the end. Sent to /dev/null,
+    // so only a complete copy ends with "Done.".
+    sparse_wad(dir, 0x3ffffff8u, 0x80000008u, "FARBYTES");
+    r = run({"S.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
+    EXPECT_EQ(r.out, extracted("S.WAD", "FAR", "/dev/null"));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Extract, PeakMemoryDoesNotGrowWithTheLump)
+{
+    scratch dir;
+    sparse_wad(dir, 0x3ffffff8u, 0x40000008u, "FARBYTES");  // 1 GiB + 8 bytes
+    dir.write("SMALL.WAD", wad("PWAD", {{"FAR", std::string(1024, 's')}}));
+    result large = run({"S.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
+    result small = run({"SMALL.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
+    ASSERT_EQ(large.status, 0);
+    ASSERT_EQ(small.status, 0);
+    EXPECT_LE(large.peak_kib, small.peak_kib + 256) << "1 GiB: " << large.peak_kib << " KiB, 1 KiB: " << small.peak_kib
+                                                    << " KiB";
+}
+
+}  // namespace
