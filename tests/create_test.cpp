@@ -1,0 +1,268 @@
+// Option -n: the dialogue, the PWAD written byte for byte, and its failures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+const std::string OPENING = BANNER + "\nCreating new wad file from raw data...";
+const std::string PWAD_PROMPT = "\nEnter the name of the pwad to create: ";
+const std::string NAME_PROMPT = "Enter the name of the directory entry for this data: ";
+
+std::string created(const std::string &file, const std::string &name, const std::string &out, int name_prompts = 1)
+{
+    std::string text = OPENING + PWAD_PROMPT;
+    for (int i = 0; i < name_prompts; ++i)
+        text += NAME_PROMPT;
+    return text + "\nInserting " + file + " as " + name + " entry in " + out + "...\n" + out + " created and written.";
+}
+
+// The one-lump PWAD that wraps `data` under the 8-byte name field `field`.
+std::string pwad_of(const std::string &data, const std::string &field)
+{
+    return header("PWAD", 1, static_cast<std::uint32_t>(data.size() + 12)) + data +
+           entry(12, static_cast<std::uint32_t>(data.size()), field);
+}
+
+TEST(Create, OneByteGivesTheExactTwentyNineBytes)
+{
+    scratch dir;
+    dir.write("a.raw", "X");
+    result r = run({"a.raw", "-n"}, {dir.path(), "a.wad\na\n"});
+    EXPECT_EQ(r.out, created("A.RAW", "A", "a.wad"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("a.wad"), std::string("PWAD\x01\0\0\0\x0d\0\0\0X\x0c\0\0\0\x01\0\0\0A\0\0\0\0\0\0\0", 29));
+    EXPECT_EQ(dir.read("a.raw"), "X");
+}
+
+TEST(Create, WrapsTheWholeInputAndPutsTheDirectoryLast)
+{
+    for (std::size_t size : {1u, 32767u, 32768u, 32769u, 100000u}) {
+        scratch dir;
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i * 13 + i / 1000);
+        dir.write("in.raw", data);
+        result r = run({"in.raw", "-n"}, {dir.path(), "out.wad\nlump\n"});
+        EXPECT_EQ(r.out, created("IN.RAW", "LUMP", "out.wad")) << size;
+        EXPECT_EQ(r.status, 0);
+        std::string written = dir.read("out.wad");
+        EXPECT_EQ(written.size(), size + 28) << size;
+        EXPECT_EQ(written, pwad_of(data, "LUMP")) << size;
+    }
+}
+
+TEST(Create, LumpNameIsCutToEightAndUpperCasedFromAToZOnly)
+{
+    const struct {
+        std::string typed, shown, field;
+    } cases[] = {
+        {"abcdefghijk", "ABCDEFGH", "ABCDEFGH"},
+        {"EXACTLY8", "EXACTLY8", "EXACTLY8"},
+        {"abcd", "ABCD", std::string("ABCD\0\0\0\0", 8)},
+        {"a1-!. z\xe9\xff", "A1-!. Z\xe9", "A1-!. Z\xe9"},
+        {"\xe0\xb4qz", "\xe0\xb4QZ", std::string("\xe0\xb4QZ\0\0\0\0", 8)},
+        {" ", " ", std::string(" \0\0\0\0\0\0\0", 8)},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("r", "data");
+        result r = run({"r", "-n"}, {dir.path(), "o.wad\n" + c.typed + "\n"});
+        EXPECT_EQ(r.out, created("R", c.shown, "o.wad")) << c.typed;
+        EXPECT_EQ(dir.read("o.wad"), pwad_of("data", c.field)) << c.typed;
+    }
+}
+
+TEST(Create, EmptyLumpNamesAskAgainUntilAnAnswerOrEndOfInput)
+{
+    scratch dir;
+    dir.write("r", "data");
+    result r = run({"r", "-n"}, {dir.path(), "o.wad\n\n\r\n\nname\n"});
+    EXPECT_EQ(r.out, created("R", "NAME", "o.wad", 4));
+    EXPECT_EQ(r.status, 0);
+
+    r = run({"r", "-n"}, {dir.path(), "o.wad\n\n\n"});
+    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT + NAME_PROMPT + NAME_PROMPT +
+                         "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("o.wad"), "") << "the PWAD was created before the question";
+
+    r = run({"r", "-n"}, {dir.path(), ""});
+    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(Create, RawInputThatCannotBeOpenedShowsNoPrompt)
+{
+    scratch dir;
+    mkdir(dir.at("folder").c_str(), 0755);
+    for (const std::string name : {"missing.raw", "folder"}) {
+        std::string shown = name == "folder" ? "FOLDER" : "MISSING.RAW";
+        result r = run({name, "-n"}, {dir.path(), "o.wad\nx\n"});
+        EXPECT_EQ(r.out, OPENING + "\nError - Unable to open file: " + shown + ". Exiting.") << name;
+        EXPECT_EQ(r.status, 255);
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
+}
+
+TEST(Create, RawInputIsFoundInOtherCaseAndMayBeReadOnly)
+{
+    scratch dir;
+    dir.write("Raw.Bin", "bytes");
+    chmod(dir.at("Raw.Bin").c_str(), 0444);
+    result r = run({"raw.bin", "-n"}, {dir.path(), "o.wad\nx\n"});
+    EXPECT_EQ(r.out, created("RAW.BIN", "X", "o.wad"));
+    EXPECT_EQ(dir.read("o.wad"), pwad_of("bytes", "X"));
+}
+
+TEST(Create, RefusesToOverwriteTheInputBeforeCreatingAnything)
+{
+    scratch dir;
+    dir.write("raw.bin", "precious");
+    symlink("raw.bin", dir.at("link").c_str());
+    link(dir.at("raw.bin").c_str(), dir.at("hard").c_str());
+    for (const std::string &out : {std::string("RAW.BIN"), std::string("raw.bin"), std::string("./raw.bin"),
+                                   dir.at("raw.bin"), std::string("link"), std::string("hard")}) {
+        result r = run({"raw.bin", "-n"}, {dir.path(), out + "\nx\n"});
+        EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Cannot overwrite the input file! Exiting.") << out;
+        EXPECT_EQ(r.status, 255);
+    }
+    EXPECT_EQ(dir.read("raw.bin"), "precious");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard", "link", "raw.bin"}));
+}
+
+TEST(Create, ReplacesAnExistingFileAndWrapsAWadWhole)
+{
+    scratch dir;
+    std::string game = wad("IWAD", {{"MAP01", ""}, {"THINGS", "things"}});
+    dir.write("GAME.WAD", game);
+    dir.write("out.wad", std::string(5000, 'o'));
+    result r = run({"GAME.WAD", "-n"}, {dir.path(), "out.wad\ngame\n"});
+    EXPECT_EQ(r.out, created("GAME.WAD", "GAME", "out.wad"));
+    EXPECT_EQ(dir.read("out.wad"), pwad_of(game, "GAME"));
+    EXPECT_EQ(dir.read("GAME.WAD"), game);
+}
+
+TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
+{
+    const std::string name_asked = OPENING + PWAD_PROMPT + NAME_PROMPT;
+    const struct {
+        const char *what;
+        std::size_t raw_size;
+        std::string outname, out;
+        std::string left;  // what the PWAD holds afterwards; "-" when there is none
+    } cases[] = {
+        {"an empty raw input", 0, "o.wad", OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.", ""},
+        {"a small PWAD on a full disk", 10, "/dev/full",
+         name_asked + "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.", "-"},
+        {"a large PWAD on a full disk", 40000, "/dev/full",
+         name_asked + "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.", "-"},
+        {"a folder that does not exist", 10, "no/o.wad",
+         OPENING + PWAD_PROMPT + "\nError - Could not create file: no/o.wad. Exiting.", "-"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("r", std::string(c.raw_size, 'r'));
+        result r = run({"r", "-n"}, {dir.path(), c.outname + "\nx\n"});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        if (c.left != "-") {
+            EXPECT_EQ(dir.read(c.outname), c.left) << c.what;
+        }
+        EXPECT_EQ(dir.names().size(), c.left == "-" ? 1u : 2u) << c.what;
+    }
+}
+
+TEST(Create, RawInputsTooLargeForAWadAreRefused)
+{
+    const struct {
+        long long size;
+        bool accepted;
+    } cases[] = {
+        {2147483647LL, true},
+        {2147483648LL, false},
+        {4294967296LL, false},  // would read as 0 in 32 bits
+        {4294967297LL, false},  // would read as 1
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        int fd = open(dir.at("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, c.size), 0);
+        close(fd);
+        // The accepted case goes to /dev/null: 2 GiB of holes need no disk.
+        std::string out = c.accepted ? "/dev/null" : "o.wad";
+        result r = run({"big", "-n"}, {dir.path(), out + "\nbig\n"});
+        if (c.accepted) {
+            EXPECT_EQ(r.out, created("BIG", "BIG", "/dev/null")) << c.size;
+            EXPECT_EQ(r.status, 0) << c.size;
+        } else {
+            EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Input file is too large for a wad file! Exiting.")
+                << c.size;
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(dir.read("o.wad"), "");
+        }
+    }
+}
+
+TEST(Create, RawInputThatCannotSeekIsAReadError)
+{
+    scratch dir;
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
+    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError reading from FIFO. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("o.wad"), "");
+
+    dir.write("answers", "t.wad\nx\n");
+    terminal_run t({"/dev/tty", "-n"}, dir.path(), "", dir.at("answers"));
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.output(), OPENING + PWAD_PROMPT + "\nError reading from /DEV/TTY. Exiting.");
+    EXPECT_EQ(dir.read("t.wad"), "");
+}
+
+TEST(Create, AllocationFailureLeavesTheHeaderOnly)
+{
+#ifdef LUMPJACK_SANITIZED
+    GTEST_SKIP() << "the sanitizer runtime supplies malloc, so it cannot be made to fail from outside";
+#endif
+    scratch dir;
+    dir.write("r", "data");
+    run_options options{dir.path(), "o.wad\nx\n"};
+    options.env = {std::string("LD_PRELOAD=") + fail_malloc_library()};
+    result r = run({"r", "-n"}, options);
+    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT +
+                         "\nInserting R as X entry in o.wad...\n\nMemory allocation error: need 32768 bytes!");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("o.wad"), header("PWAD", 1, 16));
+}
+
+TEST(RoundTrip, WrapListAndExtractGiveBackTheSameBytes)
+{
+    scratch dir;
+    std::string data(70001, '\0');
+    unsigned seed = 7;
+    for (char &byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    dir.write("orig.bin", data);
+
+    result r = run({"orig.bin", "-n"}, {dir.path(), "wrapped.wad\nsprite\n"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run({"wrapped.wad", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("WRAPPED.WAD", "PWAD", 1) + entry_line("SPRITE", 70001, 12));
+    EXPECT_EQ(r.status, 0);
+    r = run({"wrapped.wad", "-e"}, {dir.path(), "back.bin\nsprite\n"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("back.bin"), data);
+}
+
+}  // namespace
