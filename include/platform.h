@@ -32,6 +32,25 @@ bool seek_to_end(std::FILE *stream);
 // The current offset, or -1 when it cannot be told.
 long long position_of(std::FILE *stream);
 
+// The block copy's data moves by the files' descriptors, one system call
+// per block, past stdio's buffers: through them, a block that does not
+// start on a buffer boundary is split into two calls. The stream is synced
+// first and handed back, by bulk_end, positioned behind the bytes moved. An
+// input that cannot seek stays with stdio, which may hold bytes read ahead.
+struct bulk_stream {
+    std::FILE *stream;
+    int fd;          // -1: through stdio
+    bool failed;     // an output whose buffered bytes could not be written
+    bool moved;      // bytes went through the descriptor
+};
+enum class bulk_direction { input, output };
+bulk_stream bulk_begin(std::FILE *stream, bulk_direction direction);
+// Up to `size` bytes; fewer only at the end of the file or on an error.
+std::size_t bulk_read(bulk_stream &from, void *buffer, std::size_t size);
+// True when all `size` bytes were written.
+bool bulk_write(bulk_stream &to, const void *buffer, std::size_t size);
+void bulk_end(bulk_stream &stream);
+
 // Prints the message, makes sure it reached standard output and ends the
 // run with status 255.
 [[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));

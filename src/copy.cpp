@@ -14,16 +14,20 @@ void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const c
 
     // Whole blocks while more than one block remains, then the rest in one
     // read and one write. What did arrive of a short block is still written.
+    bulk_stream from = bulk_begin(input, bulk_direction::input);
+    bulk_stream to = bulk_begin(output, bulk_direction::output);
     bool read_failed = false;
     bool write_failed = false;
     std::uint64_t remaining = size;
     while (remaining > 0 && !read_failed && !write_failed) {
         std::size_t block = remaining > COPY_BUFFER_SIZE ? COPY_BUFFER_SIZE : static_cast<std::size_t>(remaining);
-        std::size_t got = std::fread(buf, 1, block, input);
+        std::size_t got = bulk_read(from, buf, block);
         read_failed = got != block;
-        write_failed = got > 0 && std::fwrite(buf, 1, got, output) != got;
+        write_failed = got > 0 && !bulk_write(to, buf, got);
         remaining -= block;
     }
+    bulk_end(from);
+    bulk_end(to);
 
     std::free(buf);
     if (write_failed)

@@ -138,6 +138,63 @@ long long position_of(std::FILE *stream)
     return static_cast<long long>(ftello(stream));
 }
 
+bulk_stream bulk_begin(std::FILE *stream, bulk_direction direction)
+{
+    int fd = fileno(stream);
+    bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    if (direction == bulk_direction::input && !seekable)
+        return {stream, -1, false, false};
+    // Writes out what is buffered, or, for an input, gives back what was
+    // read ahead, so that the descriptor stands at the stream's position.
+    bool failed = std::fflush(stream) != 0;
+    return {stream, fd, failed, false};
+}
+
+std::size_t bulk_read(bulk_stream &from, void *buffer, std::size_t size)
+{
+    if (from.fd < 0)
+        return std::fread(buffer, 1, size, from.stream);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(from.fd, static_cast<char *>(buffer) + done, size - done);
+        if (got > 0)
+            done += static_cast<std::size_t>(got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    from.moved = from.moved || done > 0;
+    return done;
+}
+
+bool bulk_write(bulk_stream &to, const void *buffer, std::size_t size)
+{
+    if (to.failed)
+        return false;
+    if (to.fd < 0)
+        return std::fwrite(buffer, 1, size, to.stream) == size;
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(to.fd, static_cast<const char *>(buffer) + done, size - done);
+        if (put > 0)
+            done += static_cast<std::size_t>(put);
+        else if (put == 0 || errno != EINTR)
+            break;
+    }
+    to.moved = to.moved || done > 0;
+    to.failed = done != size;
+    return !to.failed;
+}
+
+void bulk_end(bulk_stream &stream)
+{
+    // stdio keeps its own idea of the offset; tell it where the descriptor is.
+    if (stream.fd >= 0 && stream.moved) {
+        off_t position = lseek(stream.fd, 0, SEEK_CUR);
+        if (position >= 0)
+            fseeko(stream.stream, position, SEEK_SET);
+    }
+}
+
 void fail(const char *format, ...)
 {
     std::va_list arguments;

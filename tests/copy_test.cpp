@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,14 +15,15 @@
 
 namespace {
 
-// The copy's calls of fread and fwrite, seen by putting these two in front
-// of the C library's while a test records them.
+// The copy's system calls on the two files, seen by putting read and write
+// in front of the C library's while a test records them.
 struct call {
     char kind;  // 'r' or 'w'
     std::size_t size;
     bool operator==(const call &other) const { return kind == other.kind && size == other.size; }
 };
 std::vector<call> *recorded_calls;
+int recorded_input = -1, recorded_output = -1;
 
 template <typename Function>
 Function next_definition(const char *name)
@@ -31,21 +33,20 @@ Function next_definition(const char *name)
 
 }  // namespace
 
-extern "C" std::size_t fread(void *buffer, std::size_t size, std::size_t count, std::FILE *stream)
+extern "C" ssize_t read(int fd, void *buffer, std::size_t size)
 {
-    static auto real = next_definition<std::size_t (*)(void *, std::size_t, std::size_t, std::FILE *)>("fread");
-    if (recorded_calls != nullptr)
-        recorded_calls->push_back({'r', size * count});
-    return real(buffer, size, count, stream);
+    static auto real = next_definition<ssize_t (*)(int, void *, std::size_t)>("read");
+    if (recorded_calls != nullptr && fd == recorded_input)
+        recorded_calls->push_back({'r', size});
+    return real(fd, buffer, size);
 }
 
-extern "C" std::size_t fwrite(const void *buffer, std::size_t size, std::size_t count, std::FILE *stream)
+extern "C" ssize_t write(int fd, const void *buffer, std::size_t size)
 {
-    static auto real =
-        next_definition<std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *)>("fwrite");
-    if (recorded_calls != nullptr)
-        recorded_calls->push_back({'w', size * count});
-    return real(buffer, size, count, stream);
+    static auto real = next_definition<ssize_t (*)(int, const void *, std::size_t)>("write");
+    if (recorded_calls != nullptr && fd == recorded_output)
+        recorded_calls->push_back({'w', size});
+    return real(fd, buffer, size);
 }
 
 namespace {
@@ -87,9 +88,16 @@ TEST(BlockCopy, CutsTheCountIntoWholeBlocksAndOneRest)
         std::rewind(input);
 
         std::vector<call> calls;
+        recorded_input = fileno(input);
+        recorded_output = fileno(output);
         recorded_calls = &calls;
         block_copy(input, output, c.count, "output");
         recorded_calls = nullptr;
+        // Handing the input back to stdio may read up to the stream's next
+        // buffer boundary; that read is the stream's, after the copy's last write.
+        if (!calls.empty() && calls.back().kind == 'r' && calls.back().size < 4096 &&
+            std::count_if(calls.begin(), calls.end(), [](const call &x) { return x.kind == 'w'; }) > 0)
+            calls.pop_back();
         EXPECT_EQ(calls, c.calls) << c.count << " bytes";
         std::fclose(input);
         std::fclose(output);

@@ -291,3 +291,19 @@ TEST(Extract, PeakMemoryDoesNotGrowWithTheLump)
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the damage test (in its own expectations): no bytes to copy is
+// no read error, wherever the entry says the lump starts.
+TEST(Extract, EmptyLumpBeyondTheEndGivesAnEmptyFile)
+{
+    scratch dir;
+    dir.write("Z.WAD", header("PWAD", 1, 12) + entry(0x80000000u, 0, "NIL"));
+    result r = run({"Z.WAD", "-e"}, {dir.path(), "nil.raw\nnil\n"});
+    EXPECT_EQ(r.out, extracted("Z.WAD", "NIL", "nil.raw"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("nil.raw"), "");
+}
+
+}  // namespace
