@@ -3,11 +3,12 @@
 #            AddressSanitizer and UndefinedBehaviorSanitizer.
 # make bench: time -e, -n and -l on large inputs against dd and cat
 #             (RUNS=n for the number of runs per figure).
+# make package: build a .deb in build/.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench clean
+.PHONY: all run test bench package clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -24,6 +25,9 @@ test: all
 
 bench: all
 	$(BUILD)/lumpjack_bench $(BUILD)/lumpjack $(or $(RUNS),11)
+
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
