@@ -5,7 +5,7 @@
 //
 // Inputs are made in a fresh folder on /dev/shm when it has room, so the
 // disk is out of the figures; every figure is the median of RUNS runs after
-// one warm-up run, and the commands compared with each other take turns.
+// one warm-up run.
 // BENCH_TRACE=1 prints every run's time on standard error.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -143,40 +143,41 @@ figures run_once(const command &c)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    // Removing the output is part of the timed run: freeing 1 GiB of pages
+    // is what a run leaves to the next one, and timed this way no run
+    // inherits the cost or the gain of another's.
+    for (const std::string &name : {c.leaves, c.output})
+        if (!name.empty())
+            unlink(at(name).c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bench: %s failed\n", c.args[0].c_str());
         std::exit(1);
     }
-    for (const std::string &name : {c.leaves, c.output})
-        if (!name.empty())
-            unlink(at(name).c_str());
     return {seconds, usage.ru_maxrss};
 }
 
-// The commands of a group take turns, run after run, so that whatever the
-// machine is doing meanwhile weighs on each of them alike.
+// Each command runs a warm-up and then all its runs back to back. Taking
+// turns with other commands skewed the figures on tmpfs by up to a third:
+// a run inherits the free memory the run before it left behind, 1 GiB freed
+// after writes of another size.
 std::vector<figures> measure(const std::vector<command> &group, int runs)
 {
-    for (const command &c : group)
-        run_once(c);
-    std::vector<std::vector<double>> times(group.size());
-    std::vector<std::vector<long>> peaks(group.size());
-    for (int i = 0; i < runs; ++i) {
-        // Each round starts with another command, so none always runs first.
-        for (std::size_t j = 0; j < group.size(); ++j) {
-            std::size_t k = (j + static_cast<std::size_t>(i)) % group.size();
-            figures f = run_once(group[k]);
-            if (std::getenv("BENCH_TRACE") != nullptr)
-                std::fprintf(stderr, "round %d command %zu: %.3f s\n", i, k, f.seconds);
-            times[k].push_back(f.seconds);
-            peaks[k].push_back(f.peak_kib);
-        }
-    }
     std::vector<figures> medians;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-        std::sort(peaks[k].begin(), peaks[k].end());
-        medians.push_back({median(times[k]), peaks[k][peaks[k].size() / 2]});
+    for (const command &c : group) {
+        run_once(c);
+        std::vector<double> times;
+        std::vector<long> peaks;
+        for (int i = 0; i < runs; ++i) {
+            figures f = run_once(c);
+            if (std::getenv("BENCH_TRACE") != nullptr)
+                std::fprintf(stderr, "%s %s: %.3f s\n", c.args[0].c_str(), c.args.size() > 1 ? c.args[1].c_str() : "",
+                             f.seconds);
+            times.push_back(f.seconds);
+            peaks.push_back(f.peak_kib);
+        }
+        std::sort(peaks.begin(), peaks.end());
+        medians.push_back({median(times), peaks[peaks.size() / 2]});
     }
     return medians;
 }
@@ -236,22 +237,26 @@ int main(int argc, char *argv[])
     make_directory_wad("small-dir.wad", 10);
 
     const std::string gib = std::to_string(GIB);
+    // Runs that write 1 GiB are compared only with each other, and those
+    // that write nothing likewise.
     std::vector<figures> e = measure({{{program, "big.wad", "-e"}, "out.raw\nbig\n", "", "out.raw"},
                                       {{"dd", "if=big.wad", "of=out.raw", "bs=32768", "iflag=skip_bytes,count_bytes",
                                         "skip=12", "count=" + gib, "status=none"},
                                        "", "", "out.raw"},
-                                      {{"cat", "big.raw"}, "", "out.raw", ""},
-                                      {{program, "big.wad", "-e"}, "/dev/null\nbig\n", "", ""},
-                                      {{"dd", "if=big.wad", "of=/dev/null", "bs=32768", "iflag=skip_bytes,count_bytes",
-                                        "skip=12", "count=" + gib, "status=none"},
-                                       "", "", ""}},
+                                      {{"cat", "big.raw"}, "", "out.raw", ""}},
                                      runs);
+    std::vector<figures> e_null = measure({{{program, "big.wad", "-e"}, "/dev/null\nbig\n", "", ""},
+                                           {{"dd", "if=big.wad", "of=/dev/null", "bs=32768",
+                                             "iflag=skip_bytes,count_bytes", "skip=12", "count=" + gib, "status=none"},
+                                            "", "", ""}},
+                                          runs);
     std::vector<figures> n = measure({{{program, "big.raw", "-n"}, "out.wad\nbig\n", "", "out.wad"},
                                       {{"dd", "if=big.raw", "of=out.wad", "bs=32768", "status=none"}, "", "", "out.wad"},
-                                      {{"cat", "big.raw"}, "", "out.wad", ""},
-                                      {{program, "big.raw", "-n"}, "/dev/null\nbig\n", "", ""},
-                                      {{"dd", "if=big.raw", "of=/dev/null", "bs=32768", "status=none"}, "", "", ""}},
+                                      {{"cat", "big.raw"}, "", "out.wad", ""}},
                                      runs);
+    std::vector<figures> n_null = measure({{{program, "big.raw", "-n"}, "/dev/null\nbig\n", "", ""},
+                                           {{"dd", "if=big.raw", "of=/dev/null", "bs=32768", "status=none"}, "", "", ""}},
+                                          runs);
     std::vector<figures> small = measure({{{program, "large-dir.wad", "-l"}, "", "list.txt", ""},
                                           {{program, "small.wad", "-e"}, "out.raw\nbig\n", "", "out.raw"},
                                           {{program, "small.raw", "-n"}, "out.wad\nbig\n", "", "out.wad"},
@@ -270,10 +275,10 @@ int main(int argc, char *argv[])
     row("-n, 1 GiB raw file", create, &create_dd, &create_cat);
     row("dd bs=32768, the same file", create_dd, nullptr, nullptr);
     row("cat, the same file", create_cat, nullptr, nullptr);
-    row("-e, 1 GiB lump to /dev/null", e[3], &e[4], nullptr);
-    row("dd bs=32768 to /dev/null", e[4], nullptr, nullptr);
-    row("-n, 1 GiB raw file to /dev/null", n[3], &n[4], nullptr);
-    row("dd bs=32768 to /dev/null", n[4], nullptr, nullptr);
+    row("-e, 1 GiB lump to /dev/null", e_null[0], &e_null[1], nullptr);
+    row("dd bs=32768 to /dev/null", e_null[1], nullptr, nullptr);
+    row("-n, 1 GiB raw file to /dev/null", n_null[0], &n_null[1], nullptr);
+    row("dd bs=32768 to /dev/null", n_null[1], nullptr, nullptr);
     row("-l, 100000 entries, to a file", list, nullptr, nullptr);
     row("-e, 1 KiB lump", extract_small, nullptr, nullptr);
     row("-n, 1 KiB raw file", create_small, nullptr, nullptr);
@@ -287,8 +292,8 @@ int main(int argc, char *argv[])
     };
     target("-e within 1.05 x dd bs=32768", ratio(extract, extract_dd) <= 1.05);
     target("-n within 1.05 x dd bs=32768", ratio(create, create_dd) <= 1.05);
-    target("-e to /dev/null within 1.05 x dd bs=32768", ratio(e[3], e[4]) <= 1.05);
-    target("-n to /dev/null within 1.05 x dd bs=32768", ratio(n[3], n[4]) <= 1.05);
+    target("-e to /dev/null within 1.05 x dd bs=32768", ratio(e_null[0], e_null[1]) <= 1.05);
+    target("-n to /dev/null within 1.05 x dd bs=32768", ratio(n_null[0], n_null[1]) <= 1.05);
     target("-e peak memory, 1 GiB against 1 KiB, within 256 KiB", extract.peak_kib <= extract_small.peak_kib + 256);
     target("-n peak memory, 1 GiB against 1 KiB, within 256 KiB", create.peak_kib <= create_small.peak_kib + 256);
     target("-l peak memory, 100000 against 10 entries, within 256 KiB", list.peak_kib <= list_small.peak_kib + 256);
