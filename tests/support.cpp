@@ -300,8 +300,9 @@ result run(const std::vector<std::string> &args, const run_options &options)
     return r;
 }
 
-terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
-                           const std::string &stdout_path, const std::string &stdin_path)
+namespace {
+
+pid_t fork_on_terminal(int &master)
 {
     termios mode{};
     cfmakeraw(&mode);
@@ -320,9 +321,64 @@ terminal_run::terminal_run(const std::vector<std::string> &args, const std::stri
     cfsetospeed(&mode, B38400);
     winsize size{25, 80, 0, 0};
 
-    pid_ = forkpty(&master_, nullptr, &mode, &size);
-    if (pid_ < 0)
+    pid_t pid = forkpty(&master, nullptr, &mode, &size);
+    if (pid < 0)
         throw std::runtime_error("forkpty failed");
+    return pid;
+}
+
+// The shell side of a job: puts the program in its own process group in the
+// foreground, and continues it each time it stops, once a line is typed.
+[[noreturn]] void supervise_job(const std::vector<std::string> &args, const std::string &cwd)
+{
+    std::signal(SIGTTOU, SIG_IGN);
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        while (tcgetpgrp(STDIN_FILENO) != getpid())
+            usleep(1000);
+        std::signal(SIGTTOU, SIG_DFL);
+        exec_program(args, cwd, {});
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+        int raw = 0;
+        if (waitpid(job, &raw, WUNTRACED) != job)
+            _exit(125);
+        if (WIFSTOPPED(raw)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            const char *note = terminal_run::JOB_STOPPED;
+            if (write(STDOUT_FILENO, note, std::strlen(note)) < 0)
+                _exit(125);
+            char line[64];
+            if (read(STDIN_FILENO, line, sizeof line) < 0)
+                _exit(125);
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        if (WIFSIGNALED(raw)) {
+            std::signal(WTERMSIG(raw), SIG_DFL);
+            raise(WTERMSIG(raw));
+        }
+        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 125);
+    }
+}
+
+}  // namespace
+
+terminal_run::terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd)
+{
+    pid_ = fork_on_terminal(master_);
+    if (pid_ == 0)
+        supervise_job(args, cwd);
+}
+
+terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
+                           const std::string &stdout_path, const std::string &stdin_path)
+{
+    pid_ = fork_on_terminal(master_);
     if (pid_ == 0) {
         if (!stdout_path.empty()) {
             int fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -88,6 +88,13 @@ public:
     // Standard input and output are the terminal unless paths are given.
     terminal_run(const std::vector<std::string> &args, const std::string &cwd,
                  const std::string &stdout_path = "", const std::string &stdin_path = "");
+
+    // The program as a job of a tiny shell on the terminal, so that Ctrl-Z
+    // can stop it: when it stops, the shell writes JOB_STOPPED, waits for a
+    // line on the terminal and then continues the job in the foreground.
+    static constexpr const char *JOB_STOPPED = "\n[stopped]\n";
+    struct as_job {};
+    terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd);
     ~terminal_run();
     terminal_run(const terminal_run &) = delete;
     terminal_run &operator=(const terminal_run &) = delete;

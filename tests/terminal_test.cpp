@@ -164,19 +164,21 @@ TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
     }
 }
 
-TEST(PageKey, StopAndContinueReturnToKeyMode)
+TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
 {
     listing_fixture f(21);
-    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, f.dir.path());
     ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
     ASSERT_TRUE(wait_for_key_mode(t));
-    // The program's own session has no job control to stop it, so this
-    // shows the continue half: key mode is set again and the prompt waits.
-    t.send_signal(SIGCONT);
+    t.type("\x1a");
+    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
+    EXPECT_TRUE(in_line_mode(t.mode())) << "stopped with the terminal in key mode";
+    t.type("\n");
+    ASSERT_TRUE(wait_for_key_mode(t)) << "the prompt does not wait in key mode again";
     EXPECT_TRUE(t.still_running_after(200));
-    EXPECT_TRUE(in_key_mode(t.mode()));
     t.type("z");
     EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.output().find(entry_line("L21", 21, 12 + 210)), std::string::npos);
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
