@@ -36,10 +36,11 @@ long long position_of(std::FILE *stream);
 // per block, past stdio's buffers: through them, a block that does not
 // start on a buffer boundary is split into two calls. The stream is synced
 // first and handed back, by bulk_end, positioned behind the bytes moved. An
-// input that cannot seek stays with stdio, which may hold bytes read ahead.
+// input that cannot seek stays with stdio, which may hold bytes read ahead;
+// an output always goes by its descriptor.
 struct bulk_stream {
     std::FILE *stream;
-    int fd;          // -1: through stdio
+    int fd;          // -1: an input read through stdio
     bool failed;     // an output whose buffered bytes could not be written
     bool moved;      // bytes went through the descriptor
 };

@@ -17,7 +17,7 @@ void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const c
     bulk_stream from = bulk_begin(input, bulk_direction::input);
     bulk_stream to = bulk_begin(output, bulk_direction::output);
     bool read_failed = false;
-    bool write_failed = false;
+    bool write_failed = to.failed;
     std::uint64_t remaining = size;
     while (remaining > 0 && !read_failed && !write_failed) {
         std::size_t block = remaining > COPY_BUFFER_SIZE ? COPY_BUFFER_SIZE : static_cast<std::size_t>(remaining);

@@ -170,8 +170,6 @@ bool bulk_write(bulk_stream &to, const void *buffer, std::size_t size)
 {
     if (to.failed)
         return false;
-    if (to.fd < 0)
-        return std::fwrite(buffer, 1, size, to.stream) == size;
     std::size_t done = 0;
     while (done < size) {
         ssize_t put = write(to.fd, static_cast<const char *>(buffer) + done, size - done);

@@ -1,6 +1,7 @@
 // The block copy in-process: how it cuts a count into reads and writes, and
 // where it leaves both streams.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,30 @@ TEST(BlockCopy, LeavesBothFilesRightBehindTheBytesMoved)
         std::fclose(input);
         std::fclose(output);
     }
+}
+
+TEST(BlockCopy, InputThatCannotSeekKeepsWhatStdioReadAhead)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string bytes = pattern(40000);  // fits in the pipe, so no writer thread is needed
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    std::FILE *input = fdopen(ends[0], "rb");
+    std::FILE *output = std::tmpfile();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+
+    char head[10];
+    ASSERT_EQ(std::fread(head, 1, sizeof head, input), sizeof head);  // stdio now holds bytes read ahead
+    block_copy(input, output, 33000, "output");
+
+    std::string copied(33000, '\0');
+    std::rewind(output);
+    EXPECT_EQ(std::fread(&copied[0], 1, copied.size(), output), copied.size());
+    EXPECT_EQ(copied, bytes.substr(10, 33000));
+    std::fclose(input);
+    std::fclose(output);
 }
 
 }  // namespace
