@@ -13,7 +13,7 @@
 
 void title()
 {
-    std::printf("\t\t*** LumpJack v1.05 - (c) 2026 The LumpJack developers ***");
+    std::printf("\t\t*** LumpJack v%s - (c) 2026 The LumpJack developers ***", LUMPJACK_VERSION);
 }
 
 namespace {

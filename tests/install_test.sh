@@ -40,7 +40,9 @@ package)
     cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
     deb=$(ls "$scratch"/out/lumpjack_*.deb)
     dpkg-deb --info "$deb" >"$scratch/info"
-    version=$(sed -n 's/.*project(lumpjack VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+    # The package carries the version the program itself shows in its banner.
+    version=$("$build/lumpjack" | sed -n 's/.*LumpJack v\([0-9.]*\) .*/\1/p')
+    [ -n "$version" ] || fail "no version in the banner"
     grep -q "^ Package: lumpjack$" "$scratch/info" || fail "wrong package name"
     grep -q "^ Version: $version$" "$scratch/info" || fail "version is not $version"
     grep -q "^ Depends: .*libc6" "$scratch/info" || fail "no computed dependencies"
