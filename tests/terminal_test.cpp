@@ -117,7 +117,8 @@ TEST(PageKey, ComesFromTheTerminalEvenWhenStandardStreamsAreRedirected)
     listing_fixture f(30);
     f.dir.write("answers", "q\nq\n");
     terminal_run t({"T.WAD", "-l"}, f.dir.path(), f.dir.at("out.txt"), f.dir.at("answers"));
-    EXPECT_TRUE(t.still_running_after(500)) << "standard input answered the prompt";
+    ASSERT_TRUE(wait_for_key_mode(t)) << "the key is not read from the terminal";
+    EXPECT_TRUE(t.still_running_after(300)) << "standard input answered the prompt";
     EXPECT_EQ(f.dir.read("out.txt"), f.up_to(20) + PAGE_PROMPT) << "the prompt is flushed before the wait";
     t.type(" ");
     EXPECT_EQ(t.wait_exit(), 0);
