@@ -249,8 +249,8 @@ TEST(Extract, AllocationFailureLeavesAnEmptyRawFile)
     }
 }
 
-// A file of 3 GiB with data only at its end, holes elsewhere.
-std::string sparse_wad(const scratch &dir, std::uint32_t startaddr, std::uint32_t length, const std::string &tail)
+// S.WAD: a file of 3 GiB with one entry, and `tail` at 0xC0000000; holes elsewhere.
+void sparse_wad(const scratch &dir, std::uint32_t startaddr, std::uint32_t length, const std::string &tail)
 {
     std::string head = header("PWAD", 1, 12) + entry(startaddr, length, "FAR");
     int fd = open(dir.at("S.WAD").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -258,7 +258,6 @@ std::string sparse_wad(const scratch &dir, std::uint32_t startaddr, std::uint32_
     EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
     EXPECT_EQ(pwrite(fd, tail.data(), tail.size(), 0xC0000000), static_cast<ssize_t>(tail.size()));
     close(fd);
-    return "S.WAD";
 }
 
 TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
