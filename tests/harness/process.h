@@ -1,0 +1,56 @@
+// Running the program under test as a separate process, with answers on
+// standard input and standard output and error captured.
+#ifndef LUMPJACK_HARNESS_PROCESS_H
+#define LUMPJACK_HARNESS_PROCESS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+// The program under test: LUMPJACK_PROGRAM from the environment, or the
+// binary of this build. LUMPJACK_LAUNCHER, when set, is the command that
+// runs it (a Windows build under Wine), split at spaces.
+const std::string &program();
+const std::vector<std::string> &launcher();
+// True when the program under test is a Windows build.
+bool windows_build();
+// How the program ends its lines on standard output: "\r\n" for a Windows build.
+const std::string &line_end();
+// `text` with each "\n" written as the program writes it.
+std::string as_written(const std::string &text);
+
+// The preload library that makes the 32768-byte allocation fail.
+const char *fail_malloc_library();
+
+struct result {
+    std::string out;
+    std::string err;
+    int status = -1;     // exit status, or -1 when it did not exit
+    int signal = 0;      // the signal that ended it, if one did
+    bool timed_out = false;
+    long peak_kib = 0;   // the largest resident set the run had
+};
+
+struct run_options {
+    run_options() = default;
+    run_options(std::string folder, std::string answers = "") : cwd(std::move(folder)), input(std::move(answers)) {}
+
+    std::string cwd;             // empty: the current folder
+    std::string input;           // fed on standard input, then end of input
+    std::string stdout_path;     // empty: a pipe, read into result.out
+    std::vector<std::string> env;  // extra NAME=value settings
+    // A command that runs the program (strace, setpriv), in front of it.
+    std::vector<std::string> wrapper;
+    // Redirections the shell applies to the program, such as ">&- 2>&-".
+    std::string redirections;
+    int timeout_ms = 30000;
+};
+
+// Runs the program in a session of its own, so it has no controlling terminal.
+result run(const std::vector<std::string> &args, const run_options &options = {});
+
+}  // namespace test
+
+#endif

@@ -1,0 +1,99 @@
+#include "scratch.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+
+void remove_tree(const std::string &path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return;
+    if (S_ISDIR(info.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR *dir = opendir(path.c_str())) {
+            std::vector<std::string> children;
+            while (const dirent *e = readdir(dir)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    children.push_back(path + "/" + e->d_name);
+            }
+            closedir(dir);
+            for (const std::string &child : children)
+                remove_tree(child);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+}  // namespace
+
+scratch::scratch()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/lumpjack-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+scratch::~scratch()
+{
+    remove_tree(path_);
+}
+
+void scratch::write(const std::string &name, const std::string &bytes) const
+{
+    std::ofstream out(at(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + at(name));
+}
+
+std::string scratch::read(const std::string &name) const
+{
+    return read_file(at(name));
+}
+
+bool scratch::exists(const std::string &name) const
+{
+    struct stat info {};
+    return lstat(at(name).c_str(), &info) == 0;
+}
+
+std::vector<std::string> scratch::names() const
+{
+    std::vector<std::string> found;
+    if (DIR *dir = opendir(path_.c_str())) {
+        while (const dirent *e = readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                found.push_back(e->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace test

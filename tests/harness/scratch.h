@@ -1,0 +1,34 @@
+// A scratch folder per test, removed with everything in it afterwards.
+#ifndef LUMPJACK_HARNESS_SCRATCH_H
+#define LUMPJACK_HARNESS_SCRATCH_H
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+class scratch {
+public:
+    scratch();
+    ~scratch();
+    scratch(const scratch &) = delete;
+    scratch &operator=(const scratch &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string at(const std::string &name) const { return path_ + "/" + name; }
+    void write(const std::string &name, const std::string &bytes) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+    // Names in the folder, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
+// The whole of a file, or "" when it cannot be read.
+std::string read_file(const std::string &path);
+
+}  // namespace test
+
+#endif

@@ -1,0 +1,251 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include "expected.h"
+#include "spawn.h"
+
+namespace test {
+
+using spawn::clock;
+using spawn::remaining_ms;
+
+namespace {
+
+pid_t fork_on_terminal(int &master)
+{
+    termios mode{};
+    cfmakeraw(&mode);
+    // A sane line-discipline start: canonical, echo, output "\n" as "\r\n".
+    mode.c_iflag = ICRNL | IXON;
+    mode.c_oflag = OPOST | ONLCR;
+    mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+    mode.c_cflag = CS8 | CREAD;
+    mode.c_cc[VINTR] = 3;
+    mode.c_cc[VQUIT] = 28;
+    mode.c_cc[VSUSP] = 26;
+    mode.c_cc[VEOF] = 4;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    cfsetispeed(&mode, B38400);
+    cfsetospeed(&mode, B38400);
+    winsize size{25, 80, 0, 0};
+
+    pid_t pid = forkpty(&master, nullptr, &mode, &size);
+    if (pid < 0)
+        throw std::runtime_error("forkpty failed");
+    return pid;
+}
+
+// The shell side of a job: puts the program in its own process group in the
+// foreground, and continues it each time it stops, once a line is typed.
+[[noreturn]] void supervise_job(const std::vector<std::string> &args, const std::string &cwd)
+{
+    std::signal(SIGTTOU, SIG_IGN);
+    pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        while (tcgetpgrp(STDIN_FILENO) != getpid())
+            usleep(1000);
+        std::signal(SIGTTOU, SIG_DFL);
+        spawn::exec_program(args, {cwd, {}, {}, ""});
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+        int raw = 0;
+        if (waitpid(job, &raw, WUNTRACED) != job)
+            _exit(125);
+        if (WIFSTOPPED(raw)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            const char *note = terminal_run::JOB_STOPPED;
+            if (write(STDOUT_FILENO, note, std::strlen(note)) < 0)
+                _exit(125);
+            char line[64];
+            if (read(STDIN_FILENO, line, sizeof line) < 0)
+                _exit(125);
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        if (WIFSIGNALED(raw)) {
+            std::signal(WTERMSIG(raw), SIG_DFL);
+            raise(WTERMSIG(raw));
+        }
+        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 125);
+    }
+}
+
+}  // namespace
+
+terminal_run::terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd)
+{
+    pid_ = fork_on_terminal(master_);
+    if (pid_ == 0)
+        supervise_job(args, cwd);
+}
+
+terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
+                           const std::string &stdout_path, const std::string &stdin_path)
+    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, ""})
+{
+}
+
+terminal_run::terminal_run(const std::vector<std::string> &args, const terminal_options &options)
+{
+    int ends[2] = {-1, -1};
+    if (options.stdout_pipe && pipe(ends) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork_on_terminal(master_);
+    if (pid_ == 0) {
+        if (options.stdout_pipe) {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        if (!options.stdout_path.empty()) {
+            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDOUT_FILENO);
+            close(fd);
+        }
+        if (!options.stdin_path.empty()) {
+            int fd = open(options.stdin_path.c_str(), O_RDONLY);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, STDIN_FILENO);
+            close(fd);
+        }
+        spawn::exec_program(args, {options.cwd, options.env, {}, options.redirections});
+    }
+    if (options.stdout_pipe) {
+        close(ends[1]);
+        pipe_ = ends[0];
+    }
+}
+
+terminal_run::~terminal_run()
+{
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int raw = 0;
+        waitpid(pid_, &raw, 0);
+    }
+    if (master_ >= 0)
+        close(master_);
+    if (pipe_ >= 0)
+        close(pipe_);
+}
+
+void terminal_run::drain(int timeout_ms)
+{
+    pollfd ready[2] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}};
+    if (poll(ready, pipe_ >= 0 ? 2 : 1, timeout_ms) <= 0)
+        return;
+    char buffer[4096];
+    if (ready[0].revents != 0) {
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0)
+            output_.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (pipe_ >= 0 && ready[1].revents != 0) {
+        ssize_t got = read(pipe_, buffer, sizeof buffer);
+        if (got > 0) {
+            piped_.append(buffer, static_cast<std::size_t>(got));
+        } else {
+            close(pipe_);
+            pipe_ = -1;
+        }
+    }
+}
+
+bool terminal_run::wait_for(const std::string &text, int count, int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (occurrences(output(), text) >= count)
+            return true;
+        int left = remaining_ms(deadline);
+        if (left == 0)
+            return false;
+        drain(std::min(left, 50));
+    }
+}
+
+void terminal_run::type(const std::string &keys)
+{
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("cannot type on the terminal");
+}
+
+bool terminal_run::still_running_after(int ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(ms);
+    while (remaining_ms(deadline) > 0) {
+        drain(std::min(remaining_ms(deadline), 20));
+        int raw = 0;
+        if (!exited_ && waitpid(pid_, &raw, WNOHANG) == pid_) {
+            exited_ = true;
+            spawn::record_status(raw, status_, signal_);
+        }
+        if (exited_)
+            return false;
+    }
+    return true;
+}
+
+int terminal_run::wait_exit(int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!exited_) {
+        drain(10);
+        int raw = 0;
+        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+            exited_ = true;
+            spawn::record_status(raw, status_, signal_);
+            break;
+        }
+        if (remaining_ms(deadline) == 0)
+            return -1;
+    }
+    // Whatever the program wrote last is still in the terminal, or the pipe.
+    for (int i = 0; i < 5; ++i)
+        drain(5);
+    while (pipe_ >= 0 && remaining_ms(deadline) > 0)
+        drain(10);
+    return status_;
+}
+
+void terminal_run::send_signal(int signal_number)
+{
+    kill(pid_, signal_number);
+}
+
+std::string terminal_run::output() const
+{
+    std::string shown;
+    for (std::size_t i = 0; i < output_.size(); ++i) {
+        if (output_[i] == '\r' && i + 1 < output_.size() && output_[i + 1] == '\n')
+            continue;
+        shown += output_[i];
+    }
+    return shown;
+}
+
+termios terminal_run::mode() const
+{
+    termios mode{};
+    tcgetattr(master_, &mode);
+    return mode;
+}
+}  // namespace test

@@ -1,0 +1,72 @@
+// Running the program with a pseudo-terminal as its controlling terminal:
+// typing keys, watching the screen and the terminal's mode.
+#ifndef LUMPJACK_HARNESS_TERMINAL_H
+#define LUMPJACK_HARNESS_TERMINAL_H
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct terminal_options {
+    std::string cwd;
+    std::string stdout_path;   // standard output to this file instead of the terminal
+    bool stdout_pipe = false;  // standard output to a pipe, read into piped()
+    std::string stdin_path;    // standard input from this file instead of the terminal
+    std::vector<std::string> env;
+    std::string redirections;  // applied by the shell, as in run_options
+};
+
+class terminal_run {
+public:
+    terminal_run(const std::vector<std::string> &args, const terminal_options &options);
+    // Standard input and output are the terminal unless paths are given.
+    terminal_run(const std::vector<std::string> &args, const std::string &cwd,
+                 const std::string &stdout_path = "", const std::string &stdin_path = "");
+
+    // The program as a job of a tiny shell on the terminal, so that Ctrl-Z
+    // can stop it: when it stops, the shell writes JOB_STOPPED, waits for a
+    // line on the terminal and then continues the job in the foreground.
+    static constexpr const char *JOB_STOPPED = "\n[stopped]\n";
+    struct as_job {};
+    terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd);
+    ~terminal_run();
+    terminal_run(const terminal_run &) = delete;
+    terminal_run &operator=(const terminal_run &) = delete;
+
+    // Waits until the terminal has shown `text` `count` times in all; false on time-out.
+    bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
+    void type(const std::string &keys);
+    // True when the program is still running after `ms` milliseconds.
+    bool still_running_after(int ms);
+    // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
+    int wait_exit(int timeout_ms = 10000);
+    void send_signal(int signal_number);
+    int signal() const { return signal_; }
+    // What the terminal showed, with "\r\n" turned back into "\n".
+    std::string output() const;
+    // What the terminal showed, byte for byte.
+    const std::string &raw_output() const { return output_; }
+    // What came through standard output's pipe (stdout_pipe).
+    const std::string &piped() const { return piped_; }
+    termios mode() const;
+
+private:
+    void drain(int timeout_ms);
+
+    int master_ = -1;
+    int pipe_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = -1;
+    int signal_ = 0;
+    std::string output_;
+    std::string piped_;
+};
+
+}  // namespace test
+
+#endif
