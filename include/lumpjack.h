@@ -56,8 +56,18 @@ std::int64_t as_signed(std::uint32_t value);
 // Upper-cases a to z in place and leaves every other byte alone.
 void upper_case(char *text);
 
-// Opens `filename` for reading and updating as `fp` and reads `wadheader`;
-// ends the run unless the file is an IWAD or a PWAD.
+// True when both texts are equal once the letters a to z and A to Z are
+// taken as the same.
+bool same_text_any_case(const char *a, const char *b);
+
+// Creates, or empties, the file of the name typed for the file to create
+// and opens it for binary writing. Ends the run when `name` names the input
+// file (`filename` in any letter case, or any other way to the file open as
+// `fp`), which is then left as it was, or when it cannot be created.
+std::FILE *create_output(const char *name);
+
+// Opens `filename` for reading as `fp` and reads `wadheader`; ends the run
+// unless the file is an IWAD or a PWAD.
 void pwad_check();
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "console.h"
 #include "lumpjack.h"
 #include "platform.h"
 
@@ -14,24 +15,25 @@ void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const c
 
     // Whole blocks while more than one block remains, then the rest in one
     // read and one write. What did arrive of a short block is still written.
-    bulk_stream from = bulk_begin(input, bulk_direction::input);
-    bulk_stream to = bulk_begin(output, bulk_direction::output);
-    bool read_failed = false;
-    bool write_failed = to.failed;
+    // A position that cannot be made certain, before or after, fails the
+    // copy as surely as a read or a write does.
+    bulk_stream from, to;
+    bool read_ok = bulk_begin(from, input, bulk_direction::input);
+    bool write_ok = bulk_begin(to, output, bulk_direction::output);
     std::uint64_t remaining = size;
-    while (remaining > 0 && !read_failed && !write_failed) {
+    while (remaining > 0 && read_ok && write_ok) {
         std::size_t block = remaining > COPY_BUFFER_SIZE ? COPY_BUFFER_SIZE : static_cast<std::size_t>(remaining);
         std::size_t got = bulk_read(from, buf, block);
-        read_failed = got != block;
-        write_failed = got > 0 && !bulk_write(to, buf, got);
+        read_ok = got == block;
+        write_ok = got == 0 || bulk_write(to, buf, got);
         remaining -= block;
     }
-    bulk_end(from);
-    bulk_end(to);
+    read_ok = bulk_end(from) && read_ok;
+    write_ok = bulk_end(to) && write_ok;
 
     std::free(buf);
-    if (write_failed)
+    if (!write_ok)
         fail("\nError writing to %s. Exiting.", output_name);
-    if (read_failed)
+    if (!read_ok)
         fail("\nError reading from %s. Exiting.", filename);
 }

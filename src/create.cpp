@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"
@@ -29,20 +30,15 @@ void create_wad()
     static char dir_name[NAME_BUFFER_SIZE];
 
     title();
-    std::printf("\nCreating new wad file from raw data...");
+    print("\nCreating new wad file from raw data...");
 
-    fp = open_input(typed_filename, open_mode::read);
+    fp = open_input(typed_filename);
     if (fp == nullptr)
         fail("\nError - Unable to open file: %s. Exiting.", filename);
 
-    std::printf("\nEnter the name of the pwad to create: ");
+    print("\nEnter the name of the pwad to create: ");
     read_line(outname, sizeof outname);
-    if (same_text_any_case(outname, filename) || same_file(outname, fp))
-        fail("\nError - Cannot overwrite the input file! Exiting.");
-
-    std::FILE *outfile = open_output(outname);
-    if (outfile == nullptr)
-        fail("\nError - Could not create file: %s. Exiting.", outname);
+    std::FILE *outfile = create_output(outname);
 
     // The length comes from the end's position, never from reading the file.
     if (!seek_to_end(fp))
@@ -56,13 +52,13 @@ void create_wad()
 
     dir_name[0] = '\0';
     while (dir_name[0] == '\0') {
-        std::printf("Enter the name of the directory entry for this data: ");
+        print("Enter the name of the directory entry for this data: ");
         read_line(dir_name, sizeof dir_name);
     }
     dir_name[LUMP_NAME_SIZE] = '\0';
     upper_case(dir_name);
 
-    std::printf("\nInserting %s as %s entry in %s...\n", filename, dir_name, outname);
+    print("\nInserting %s as %s entry in %s...\n", filename, dir_name, outname);
 
     std::memcpy(wadheader.type, "PWAD", sizeof wadheader.type);
     wadheader.num_dir_entries = 1;
@@ -81,7 +77,8 @@ void create_wad()
 
     // The completion line only once the new file is known to be whole.
     check_written(std::fclose(outfile) == 0, outname);
-    std::printf("%s created and written.", outname);
+    print("%s created and written.", outname);
+    // The raw input was only read, so its close cannot lose anything.
     std::fclose(fp);
     fp = nullptr;
 }

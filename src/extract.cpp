@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"
@@ -29,15 +30,17 @@ void extract_entry()
 
     pwad_check();
     title();
-    std::printf("\nExtracting raw data from a directory entry...");
-    std::printf("\nEnter the name of the raw file to create: ");
+    print("\nExtracting raw data from a directory entry...");
+    print("\nEnter the name of the raw file to create: ");
     read_line(rawname, sizeof rawname);
-    std::printf("Enter the name of the directory entry to extract: ");
+    print("Enter the name of the directory entry to extract: ");
     read_line(dir_name, sizeof dir_name);
     upper_case(dir_name);
-    std::printf("\nSearching %s for %s...", filename, dir_name);
+    print("\nSearching %s for %s...", filename, dir_name);
 
-    seek_to(fp, wadheader.dirpointer);
+    // Bytes read from anywhere else are not the directory.
+    if (!seek_to(fp, wadheader.dirpointer))
+        fail("\nError reading from %s. Exiting.", filename);
     // An entry that cannot be read in full ends the search: the directory
     // has run past the end of the file, and a count alone never keeps it going.
     for (std::uint64_t ind = 1; ind <= wadheader.num_dir_entries; ++ind) {
@@ -51,24 +54,20 @@ void extract_entry()
     if (!found)
         fail("Directory entry: %s was not found! Exiting.", dir_name);
 
-    std::printf("Found! Extracting...");
-    if (same_text_any_case(rawname, filename) || same_file(rawname, fp))
-        fail("\nError - Cannot overwrite the input file! Exiting.");
-
-    std::FILE *rawfile = open_output(rawname);
-    if (rawfile == nullptr)
-        fail("\nError - Could not create file: %s. Exiting.", rawname);
+    print("Found! Extracting...");
+    std::FILE *rawfile = create_output(rawname);
 
     // A stream that cannot seek would hand over the wrong bytes.
     if (!seek_to(fp, direntry.startaddr))
         fail("\nError reading from %s. Exiting.", filename);
     block_copy(fp, rawfile, direntry.length, rawname);
 
+    // Nothing was written to the input, so its close cannot lose anything.
     std::fclose(fp);
     fp = nullptr;
     if (std::fclose(rawfile) != 0)
         fail("\nError writing to %s. Exiting.", rawname);
 
-    std::printf("Done.\n%s created and written.", rawname);
+    print("Done.\n%s created and written.", rawname);
     end_run(0);
 }

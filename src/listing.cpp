@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "frontend.h"
 #include "lumpjack.h"
 #include "platform.h"
@@ -20,8 +21,8 @@ constexpr int LAST_ENTRY_LINE = 23;
 constexpr std::uint32_t ENTRIES_SHOWN_UNREAD = 32768;
 
 // The entry's name as it is shown: up to its first zero byte, at most 8
-// bytes. On a terminal, control bytes become "?" so that a file cannot send
-// escape sequences to it.
+// bytes. On a terminal, every byte that is not printable ASCII becomes "?",
+// so that a file cannot send control sequences to it.
 void shown_name(const DIRENTRY &entry, char (&text)[LUMP_NAME_SIZE + 1])
 {
     std::size_t length = strnlen(entry.name, LUMP_NAME_SIZE);
@@ -30,7 +31,7 @@ void shown_name(const DIRENTRY &entry, char (&text)[LUMP_NAME_SIZE + 1])
     if (output_is_terminal()) {
         for (std::size_t i = 0; i < length; ++i) {
             unsigned char byte = static_cast<unsigned char>(text[i]);
-            if (byte < 0x20 || byte == 0x7f)
+            if (byte < 0x20 || byte > 0x7e)
                 text[i] = '?';
         }
     }
@@ -42,32 +43,36 @@ void list_directory()
 {
     pwad_check();
     title();
-    std::printf("\nListing directory of: %s", filename);
-    std::printf("\nWad File Type: %c%c%c%c", wadheader.type[0], wadheader.type[1], wadheader.type[2],
-                wadheader.type[3]);
-    std::printf("\nNumber of Directory entries: %lld", static_cast<long long>(as_signed(wadheader.num_dir_entries)));
+    print("\nListing directory of: %s", filename);
+    print("\nWad File Type: %c%c%c%c", wadheader.type[0], wadheader.type[1], wadheader.type[2], wadheader.type[3]);
+    print("\nNumber of Directory entries: %lld", static_cast<long long>(as_signed(wadheader.num_dir_entries)));
 
-    seek_to(fp, wadheader.dirpointer);
+    // Where the directory cannot be reached, no byte read is an entry.
+    bool directory_reached = seek_to(fp, wadheader.dirpointer);
+    std::uint32_t readable = 0;
 
     int page_index = 4;
     index1 = 0;
     while (index1 < wadheader.num_dir_entries) {
         if (page_index <= LAST_ENTRY_LINE) {
-            if (read_record(fp, direntry) != DIRENTRY_SIZE) {
+            if (directory_reached && read_record(fp, direntry) == DIRENTRY_SIZE) {
+                ++readable;
+            } else {
                 if (index1 >= ENTRIES_SHOWN_UNREAD)
                     break;
                 direntry = DIRENTRY{};
             }
             char name[LUMP_NAME_SIZE + 1];
             shown_name(direntry, name);
-            std::printf("\n\tEntry: %s\t - Size: %6lld\t - Offset: %8lld", name,
-                        static_cast<long long>(as_signed(direntry.length)),
-                        static_cast<long long>(as_signed(direntry.startaddr)));
+            print("\n\tEntry: %s\t - Size: %6lld\t - Offset: %8lld", name,
+                  static_cast<long long>(as_signed(direntry.length)),
+                  static_cast<long long>(as_signed(direntry.startaddr)));
             ++page_index;
             ++index1;
         } else {
-            std::printf("\nPress Q to quit, any other key to continue: ");
-            unsigned char pause_char = read_key();
+            print("\nPress Q to quit, any other key to continue: ");
+            // Nobody can see a prompt on redirected output, so nobody waits at it.
+            unsigned char pause_char = output_is_terminal() ? read_key() : ' ';
             if (pause_char == 'q' || pause_char == 'Q')
                 end_run(255);
             page_index = 1;
@@ -76,4 +81,8 @@ void list_directory()
 
     std::fclose(fp);
     fp = nullptr;
+    if (readable < wadheader.num_dir_entries)
+        warn("warning: %s: %lu of %lu directory entries could not be read", filename,
+             static_cast<unsigned long>(wadheader.num_dir_entries - readable),
+             static_cast<unsigned long>(wadheader.num_dir_entries));
 }

@@ -1,9 +1,9 @@
 // The command-line front end: the banner, the usage screen, the option
 // checks and the dispatch to one operation.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "create.h"
 #include "extract.h"
 #include "frontend.h"
@@ -13,7 +13,7 @@
 
 void title()
 {
-    std::printf("\t\t*** LumpJack v%s - (c) 2026 The LumpJack developers ***", LUMPJACK_VERSION);
+    print("\t\t*** LumpJack v%s - (c) 2026 The LumpJack developers ***", LUMPJACK_VERSION);
 }
 
 namespace {
@@ -21,26 +21,24 @@ namespace {
 void usage()
 {
     title();
-    std::printf("\n\t\tEmail: lumpjack@example.org\n\n");
-    std::printf("Usage: LUMPJACK <inputfile> <option>\n");
-    std::printf("Options:\n\t");
-    std::printf("-l : list directory of PWAD or IWAD\n\t");
-    std::printf("-n : create new pwad from a raw file\n\t");
-    std::printf("-e : extract a pwad / iwad lump to a raw file\n\t");
-    std::printf("[See lumpjack.txt for more information.]\n");
+    print("\n\t\tEmail: lumpjack@example.org\n\n");
+    print("Usage: LUMPJACK <inputfile> <option>\n");
+    print("Options:\n\t");
+    print("-l : list directory of PWAD or IWAD\n\t");
+    print("-n : create new pwad from a raw file\n\t");
+    print("-e : extract a pwad / iwad lump to a raw file\n\t");
+    print("[See lumpjack.txt for more information.]\n");
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    // A closed pipe on standard output is then a write error like any other,
-    // reported with status 255, rather than a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    start_run();
 
     if (argc != 3) {
         usage();
-        return finish_output(0);
+        end_run(0);
     }
 
     typed_filename = argv[1];
@@ -71,5 +69,5 @@ int main(int argc, char *argv[])
     case 'e':
         extract_entry();
     }
-    return finish_output(0);
+    end_run(0);
 }

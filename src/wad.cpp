@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "console.h"
 #include "platform.h"
 
 char filename[NAME_BUFFER_SIZE];
@@ -13,6 +14,11 @@ DIRENTRY direntry;
 std::uint32_t index1;
 
 namespace {
+
+char fold_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::uint32_t get_le32(const unsigned char *bytes)
 {
@@ -106,15 +112,40 @@ std::int64_t as_signed(std::uint32_t value)
 
 void upper_case(char *text)
 {
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
-    }
+    for (; *text != '\0'; ++text)
+        *text = fold_case(*text);
 }
 
+bool same_text_any_case(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (fold_case(*a) != fold_case(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+std::FILE *create_output(const char *name)
+{
+    if (same_text_any_case(name, filename))
+        fail("\nError - Cannot overwrite the input file! Exiting.");
+    std::FILE *stream = nullptr;
+    switch (open_output(name, fp, stream)) {
+    case output_open::is_input:
+        fail("\nError - Cannot overwrite the input file! Exiting.");
+    case output_open::failed:
+        fail("\nError - Could not create file: %s. Exiting.", name);
+    case output_open::opened:
+        break;
+    }
+    return stream;
+}
+
+// Read-only: nothing is ever written to the input, so a WAD the user may
+// read but not write lists and extracts like any other.
 void pwad_check()
 {
-    fp = open_input(typed_filename, open_mode::read_update);
+    fp = open_input(typed_filename);
     if (fp == nullptr)
         fail("\nError - Unable to open file: %s! Exiting.", filename);
 

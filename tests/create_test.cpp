@@ -224,7 +224,7 @@ TEST(Create, RawInputThatCannotSeekIsAReadError)
     dir.write("answers", "t.wad\nx\n");
     terminal_run t({"/dev/tty", "-n"}, dir.path(), "", dir.at("answers"));
     EXPECT_EQ(t.wait_exit(), 255);
-    EXPECT_EQ(t.output(), OPENING + PWAD_PROMPT + "\nError reading from /DEV/TTY. Exiting.");
+    EXPECT_EQ(t.output(), OPENING + PWAD_PROMPT + "\nError reading from /DEV/TTY. Exiting.\n");
     EXPECT_EQ(dir.read("t.wad"), "");
 }
 

@@ -202,9 +202,18 @@ long long as_signed(std::uint32_t value)
     return value <= 0x7fffffffu ? static_cast<long long>(value) : static_cast<long long>(value) - (1LL << 32);
 }
 
-std::string expected_listing(const wad_view &w)
+struct outcome {
+    std::string out;
+    int status;
+    bool creates;           // the named output file is left on disk
+    std::string contents;   // what it holds
+    std::string err = "";
+};
+
+outcome expected_listing(const wad_view &w)
 {
     std::string out = listing_head(FILE_NAME, w.bytes->substr(0, 4), as_signed(w.count));
+    std::uint64_t readable = 0;
     int page_index = 4;
     for (std::uint64_t i = 0; i < w.count;) {
         if (page_index > 23) {
@@ -214,13 +223,19 @@ std::string expected_listing(const wad_view &w)
         }
         std::uint32_t start = 0, length = 0;
         std::string name;
-        if (!w.entry_at(i, start, length, name) && i >= 32768)
+        if (w.entry_at(i, start, length, name))
+            ++readable;
+        else if (i >= 32768)
             break;
         out += entry_line(name, as_signed(length), as_signed(start));
         ++page_index;
         ++i;
     }
-    return out;
+    std::string err;
+    if (readable < w.count)
+        err = "lumpjack: warning: " + FILE_NAME + ": " + std::to_string(w.count - readable) + " of " +
+              std::to_string(w.count) + " directory entries could not be read\n";
+    return {out, 0, false, "", err};
 }
 
 std::string upper(std::string text)
@@ -230,13 +245,6 @@ std::string upper(std::string text)
             c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
-
-struct outcome {
-    std::string out;
-    int status;
-    bool creates;           // the named output file is left on disk
-    std::string contents;   // what it holds
-};
 
 outcome expected_extraction(const wad_view &w, const std::string &typed)
 {
@@ -318,7 +326,7 @@ void check_run(const scratch &dir, const std::string &what, const std::vector<st
     ASSERT_FALSE(r.timed_out) << "did not end by itself";
     ASSERT_EQ(r.signal, 0) << "ended by a signal";
     EXPECT_TRUE(r.status == 0 || r.status == 255) << "status " << r.status;
-    EXPECT_EQ(r.err, "") << "something on standard error (a sanitizer report?)";
+    EXPECT_EQ(r.err, expected.err) << "standard error (a sanitizer report?)";
     EXPECT_EQ(r.status, expected.status);
     EXPECT_EQ(r.out, expected.out);
 
@@ -370,7 +378,7 @@ void run_case(std::uint64_t seed, std::uint64_t number)
     SCOPED_TRACE("seed " + std::to_string(seed) + " case " + std::to_string(number));
 
     check_run(dir, "-l", {FILE_NAME, "-l"}, "", "",
-              w.valid ? outcome{expected_listing(w), 0, false, ""} : outcome{NOT_A_WAD, 255, false, ""});
+              w.valid ? expected_listing(w) : outcome{NOT_A_WAD, 255, false, ""});
     for (const std::string &name : names_to_extract(w, random))
         check_run(dir, "-e " + name, {FILE_NAME, "-e"}, "out.raw\n" + name + "\n", "out.raw",
                   expected_extraction(w, name));

@@ -148,6 +148,79 @@ TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"Game.wad", "hard.wad", "link.wad"}));
 }
 
+// The identity of the file to create is what counts, also when a call that
+// tells it fails (made to fail here with strace, as on a failing disk).
+TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+    dir.write("Game.wad", bytes);
+    symlink("Game.wad", dir.at("link.wad").c_str());
+    dir.write("other.raw", "keep me");
+
+    // The stat of the typed name fails: the file opened for writing is
+    // still known for the input, and it is not emptied.
+    const std::vector<std::string> args = {"Game.wad", "-e"};
+    run_options options{dir.path(), "link.wad\nDATA\n"};
+    int by_name = position_of_call(traced_calls("newfstatat", args, options), "newfstatat", "\"link.wad\"");
+    ASSERT_GT(by_name, 0) << "the typed name is never looked at";
+    options.wrapper = failing_call("newfstatat", "EIO", by_name);
+    result r = run(args, options);
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("Game.wad"), bytes);
+
+    // The fstat of the file opened for writing fails: nothing can tell it
+    // from the input, so it is left as it was.
+    options = run_options{dir.path(), "other.raw\nDATA\n"};
+    std::vector<std::string> calls = traced_calls("openat,newfstatat", args, options);
+    int fstats = 0, of_output = 0;
+    std::string fd;
+    for (const std::string &line : calls) {
+        if (line.rfind("openat(", 0) == 0 && line.find("\"other.raw\"") != std::string::npos)
+            fd = line.substr(line.rfind("= ") + 2);
+        if (line.rfind("newfstatat(", 0) == 0) {
+            ++fstats;
+            if (!fd.empty() && of_output == 0 && line.rfind("newfstatat(" + fd + ", \"\"", 0) == 0)
+                of_output = fstats;
+        }
+    }
+    ASSERT_GT(of_output, 0) << "the file opened for writing is never looked at";
+    dir.write("other.raw", "keep me");  // the traced run replaced it
+    options.wrapper = failing_call("newfstatat", "EIO", of_output);
+    r = run(args, options);
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Could not create file: other.raw. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("other.raw"), "keep me");
+    EXPECT_EQ(dir.read("Game.wad"), bytes);
+}
+
+// The search reads the directory where the header says it is, or not at all.
+TEST(Extract, ADirectoryThatCannotBeReachedIsAReadError)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    scratch dir;
+    // Behind the header: an entry DATA that leads to the wrong bytes.
+    std::string bytes = header("PWAD", 1, 5000) + entry(28, 5, "DATA") + "wrong";
+    bytes.resize(5000, '-');
+    bytes += entry(4000, 5, "DATA");
+    bytes.replace(4000, 5, "right");
+    dir.write("D.WAD", bytes);
+    const std::vector<std::string> args = {"D.WAD", "-e"};
+    run_options options{dir.path(), "out.raw\ndata\n"};
+    int seek = position_of_call(traced_calls("lseek", args, options), "lseek", ", 4096, SEEK_SET)");
+    ASSERT_GT(seek, 0) << "no seek to the directory";
+    unlink(dir.at("out.raw").c_str());  // made by the traced run
+    options.wrapper = failing_call("lseek", "EIO", seek);
+    result r = run(args, options);
+    EXPECT_EQ(r.out, searched("D.WAD", "DATA") + "\nError reading from D.WAD. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(dir.exists("out.raw"));
+}
+
 TEST(Extract, ReplacesAnExistingRawFile)
 {
     scratch dir;

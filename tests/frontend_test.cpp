@@ -72,22 +72,19 @@ TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
     EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
 }
 
-TEST(CommandLine, FailedWriteToStandardOutputIsNeverSuccess)
-{
-    scratch dir;
-    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
-    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {
-        run_options options{dir.path()};
-        options.stdout_path = "/dev/full";
-        result r = run(args, options);
-        EXPECT_EQ(r.status, 255) << args.size() << " arguments";
-        EXPECT_EQ(r.err, "lumpjack: error writing to standard output: No space left on device\n");
-    }
-}
-
 // ---- The input check ------------------------------------------------------
 
 const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
+
+// Runs the program as the user nobody, where permissions are the point and
+// the suite runs as root; `dir` is opened up so that nobody may enter it.
+std::vector<std::string> as_unprivileged_user(const scratch &dir)
+{
+    if (geteuid() != 0)
+        return {};
+    chmod(dir.path().c_str(), 0755);
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
 
 TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
 {
@@ -130,26 +127,66 @@ TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
 TEST(InputCheck, FilesThatCannotBeOpenedGetTheOpenMessage)
 {
     scratch dir;
-    dir.write("RO.WAD", wad("PWAD", numbered_lumps(2)));
-    chmod(dir.at("RO.WAD").c_str(), 0444);
     mkdir(dir.at("FOLDER.WAD").c_str(), 0755);
+    dir.write("SECRET.WAD", wad("PWAD", numbered_lumps(2)));
+    chmod(dir.at("SECRET.WAD").c_str(), 0);
     const struct {
         const char *what, *name, *shown;
+        bool as_nobody;
     } cases[] = {
-        {"missing", "nothing.wad", "NOTHING.WAD"},
-        {"read-only, even for root", "ro.wad", "RO.WAD"},
-        {"a directory", "folder.wad", "FOLDER.WAD"},
-        {"a missing folder", "no/such.wad", "NO/SUCH.WAD"},
+        {"missing", "nothing.wad", "NOTHING.WAD", false},
+        {"a directory", "folder.wad", "FOLDER.WAD", false},
+        {"a missing folder", "no/such.wad", "NO/SUCH.WAD", false},
+        {"not readable", "secret.wad", "SECRET.WAD", true},
     };
     for (const auto &c : cases) {
         for (const std::string option : {"-l", "-e"}) {
-            result r = run({c.name, option}, {dir.path(), "out.raw\nL1\n"});
+            run_options options{dir.path(), "out.raw\nL1\n"};
+            if (c.as_nobody)
+                options.wrapper = as_unprivileged_user(dir);
+            result r = run({c.name, option}, options);
             EXPECT_EQ(r.out, std::string("\nError - Unable to open file: ") + c.shown + "! Exiting.")
                 << c.what << " " << option;
             EXPECT_EQ(r.status, 255);
         }
     }
     EXPECT_FALSE(dir.exists("out.raw"));
+}
+
+// A WAD installed by the system (root's, mode 0644) or marked read-only is
+// only ever read, so it lists and extracts like any other, and stays as it was.
+TEST(InputCheck, WadsThatMayOnlyBeReadListAndExtract)
+{
+    scratch dir;
+    const std::string bytes = wad("IWAD", {{"MAPINFO", "map MAP01"}, {"THINGS", "things"}});
+    dir.write("SYSTEM.WAD", bytes);
+    dir.write("RO.WAD", bytes);
+    chmod(dir.at("RO.WAD").c_str(), 0444);
+    mkdir(dir.at("out").c_str(), 0755);
+    chmod(dir.at("out").c_str(), 0777);
+    const struct {
+        const char *what, *name, *shown;
+        bool as_nobody;
+    } cases[] = {
+        {"root's, mode 0644, for another user", "system.wad", "SYSTEM.WAD", true},
+        {"read-only, for its owner", "ro.wad", "RO.WAD", false},
+        {"read-only, for another user", "ro.wad", "RO.WAD", true},
+    };
+    for (const auto &c : cases) {
+        run_options options{dir.path(), "out/mapinfo.txt\nmapinfo\n"};
+        if (c.as_nobody)
+            options.wrapper = as_unprivileged_user(dir);
+        result r = run({c.name, "-l"}, options);
+        EXPECT_EQ(r.out, listing_head(c.shown, "IWAD", 2) + entry_line("MAPINFO", 9, 12) + entry_line("THINGS", 6, 21))
+            << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        r = run({c.name, "-e"}, options);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.out;
+        EXPECT_EQ(dir.read("out/mapinfo.txt"), "map MAP01") << c.what;
+        unlink(dir.at("out/mapinfo.txt").c_str());
+    }
+    EXPECT_EQ(dir.read("SYSTEM.WAD"), bytes);
+    EXPECT_EQ(dir.read("RO.WAD"), bytes);
 }
 
 TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)

@@ -1,4 +1,6 @@
 // Option -l without a terminal: the header, the entry lines and the paging.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support.h"
@@ -101,12 +103,82 @@ TEST(Listing, UnreadableEntriesShowAsZero)
     result r = run({"S.WAD", "-l"}, {dir.path()});
     EXPECT_EQ(r.out, listing_head("S.WAD", "PWAD", 5) + entry_line("ONE", 2, 1) + entry_line("TWO", 4, 3) +
                          entry_line("", 0, 0) + entry_line("", 0, 0) + entry_line("", 0, 0));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "lumpjack: warning: S.WAD: 3 of 5 directory entries could not be read\n");
 
     dir.write("F.WAD", header("PWAD", 3, 1u << 30));
     r = run({"F.WAD", "-l"}, {dir.path()});
     EXPECT_EQ(r.out, listing_head("F.WAD", "PWAD", 3) + entry_line("", 0, 0) + entry_line("", 0, 0) +
                          entry_line("", 0, 0));
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "lumpjack: warning: F.WAD: 3 of 3 directory entries could not be read\n");
+}
+
+// A WAD cut short, as a download that broke off: whatever could not be read
+// is said so on standard error, and standard output stays as it would be.
+TEST(Listing, ACutWadIsReportedOnStandardError)
+{
+    scratch dir;
+    std::string whole = wad("IWAD", numbered_lumps(400));
+    std::size_t directory = whole.size() - 400 * 16;
+    dir.write("CUT.WAD", whole.substr(0, directory + 10 * 16 + 7));
+    run_options options{dir.path()};
+    options.stdout_path = dir.at("out.txt");
+    result r = run({"cut.wad", "-l"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "lumpjack: warning: CUT.WAD: 390 of 400 directory entries could not be read\n");
+    std::string out = dir.read("out.txt");
+    EXPECT_EQ(occurrences(out, "\n\tEntry: "), 400);
+    EXPECT_EQ(occurrences(out, entry_line("", 0, 0)), 390);
+}
+
+// The directory is never looked for anywhere but at its offset: a seek there
+// that fails (made to fail here, as on a failing disk) shows every entry as
+// unreadable instead of the bytes that happen to come next.
+TEST(Listing, ADirectoryThatCannotBeReachedIsNotReadElsewhere)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    scratch dir;
+    // The bytes behind the header would read as entries named WRONG. stdio
+    // seeks to the 4096-byte block that holds the directory.
+    std::string bytes = header("PWAD", 2, 5000) + entry(0, 7, "WRONG") + entry(0, 9, "WRONG2");
+    bytes.resize(5000, '-');
+    bytes += entry(12, 3, "RIGHT") + entry(12, 4, "RIGHT2");
+    dir.write("D.WAD", bytes);
+    std::vector<std::string> calls = traced_calls("lseek", {"D.WAD", "-l"}, {dir.path()});
+    int seek = position_of_call(calls, "lseek", ", 4096, SEEK_SET)");
+    ASSERT_GT(seek, 0) << "no seek to the directory";
+    run_options options{dir.path()};
+    options.wrapper = failing_call("lseek", "EIO", seek);
+    result r = run({"D.WAD", "-l"}, options);
+    EXPECT_EQ(r.out, listing_head("D.WAD", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0));
+    EXPECT_EQ(r.err, "lumpjack: warning: D.WAD: 2 of 2 directory entries could not be read\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("D.WAD"), bytes);
+}
+
+// Read-only, the input is no writer of its own: a pipe or a FIFO reaches
+// its end. A pipe cannot seek to the directory, which is then unreadable.
+TEST(Listing, PipesAndFifosAsTheInputEndByThemselves)
+{
+    scratch dir;
+    const std::string bytes = wad("PWAD", numbered_lumps(2));
+    run_options options{dir.path(), bytes};
+    options.timeout_ms = 5000;
+    result r = run({"/dev/stdin", "-l"}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0));
+    EXPECT_EQ(r.err, "lumpjack: warning: /DEV/STDIN: 2 of 2 directory entries could not be read\n");
+    EXPECT_EQ(r.status, 0);
+
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    for (const std::string option : {"-l", "-e"}) {
+        r = run({"fifo", option}, options);
+        EXPECT_FALSE(r.timed_out) << option;
+        EXPECT_EQ(r.out, "\nError - Input file is not a valid wad file!!! Exiting.") << option;
+        EXPECT_EQ(r.status, 255) << option;
+    }
 }
 
 TEST(Listing, HugeCountInATinyFileEndsAfter32768Lines)
@@ -122,6 +194,7 @@ TEST(Listing, HugeCountInATinyFileEndsAfter32768Lines)
     EXPECT_EQ(occurrences(out, "\n\tEntry: "), 32768);
     EXPECT_EQ(occurrences(out, entry_line("ONLY", 0, 12)), 1);
     EXPECT_EQ(out.substr(out.size() - entry_line("", 0, 0).size()), entry_line("", 0, 0));
+    EXPECT_EQ(r.err, "lumpjack: warning: H.WAD: 4294967294 of 4294967295 directory entries could not be read\n");
 }
 
 TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)

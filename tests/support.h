@@ -7,6 +7,7 @@
 #include "harness/expected.h"
 #include "harness/process.h"
 #include "harness/scratch.h"
+#include "harness/syscalls.h"
 #include "harness/terminal.h"
 #include "harness/wad_bytes.h"
 

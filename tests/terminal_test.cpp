@@ -65,7 +65,8 @@ TEST(PageKey, QuitKeysEndTheRunRightAfterThePrompt)
         ASSERT_TRUE(wait_for_key_mode(t));
         t.type(key);
         EXPECT_EQ(t.wait_exit(), 255) << key;
-        EXPECT_EQ(t.output(), f.up_to(20) + PAGE_PROMPT) << "the key is not echoed and entry 21 never shown";
+        EXPECT_EQ(t.output(), f.up_to(20) + PAGE_PROMPT + "\n")
+            << "the key is not echoed, entry 21 never shown, and the shell's prompt gets a line of its own";
         EXPECT_TRUE(in_line_mode(t.mode()));
     }
 }
@@ -96,7 +97,7 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
         ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
         t.type("q");
         EXPECT_EQ(t.wait_exit(), 255) << c.what;
-        EXPECT_EQ(t.output(), f.up_to(43) + PAGE_PROMPT) << c.what;
+        EXPECT_EQ(t.output(), f.up_to(43) + PAGE_PROMPT + "\n") << c.what;
         EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
     }
 }
@@ -112,29 +113,79 @@ TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
-TEST(PageKey, ComesFromTheTerminalEvenWhenStandardStreamsAreRedirected)
+TEST(PageKey, ComesFromTheTerminalEvenWhenStandardInputIsRedirected)
 {
     listing_fixture f(30);
     f.dir.write("answers", "q\nq\n");
-    terminal_run t({"T.WAD", "-l"}, f.dir.path(), f.dir.at("out.txt"), f.dir.at("answers"));
+    terminal_run t({"T.WAD", "-l"}, f.dir.path(), "", f.dir.at("answers"));
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
     ASSERT_TRUE(wait_for_key_mode(t)) << "the key is not read from the terminal";
     EXPECT_TRUE(t.still_running_after(300)) << "standard input answered the prompt";
-    EXPECT_EQ(f.dir.read("out.txt"), f.up_to(20) + PAGE_PROMPT) << "the prompt is flushed before the wait";
     t.type(" ");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(f.dir.read("out.txt"), f.up_to(30));
-    EXPECT_EQ(t.output(), "");
+    EXPECT_EQ(t.output(), f.up_to(30) + "\n");
 }
 
-TEST(PageKey, ControlBytesInNamesShowAsQuestionMarksOnATerminal)
+// Nobody sees a prompt that goes to a file or a pipe, so nobody is waited
+// for: the listing runs to its end with the prompts in their places, and
+// the terminal's keys are left alone (for a pager reading them, say).
+TEST(PageKey, RedirectedOutputIsNeverWaitedFor)
+{
+    for (bool to_pipe : {false, true}) {
+        listing_fixture f(50);
+        terminal_options options;
+        options.cwd = f.dir.path();
+        if (to_pipe)
+            options.stdout_pipe = true;
+        else
+            options.stdout_path = f.dir.at("out.txt");
+        terminal_run t({"T.WAD", "-l"}, options);
+        EXPECT_EQ(t.wait_exit(3000), 0) << (to_pipe ? "a pipe" : "a file") << ": the listing waited";
+        EXPECT_EQ(to_pipe ? t.piped() : f.dir.read("out.txt"), f.up_to(50)) << (to_pipe ? "a pipe" : "a file");
+        EXPECT_EQ(t.output(), "");
+        EXPECT_TRUE(in_line_mode(t.mode()));
+    }
+}
+
+// The shell's prompt after a run starts on a line of its own.
+TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
 {
     scratch dir;
-    dir.write("N.WAD", header("PWAD", 2, 12) + entry(0, 0, std::string("A\x1b[2J\x7f\x01Z", 8)) +
-                           entry(0, 0, std::string("\xe9\x1f", 2)));
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    dir.write("found", "out.raw\ndata\n");
+    dir.write("missing", "out.raw\nnone\n");
+    const std::string asked = BANNER + "\nExtracting raw data from a directory entry..." +
+                              "\nEnter the name of the raw file to create: " +
+                              "Enter the name of the directory entry to extract: ";
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string answers, shown;
+    } cases[] = {
+        {"a listing", {"E.WAD", "-l"}, "", listing_head("E.WAD", "PWAD", 1) + entry_line("DATA", 5, 12) + "\n"},
+        {"an extraction", {"E.WAD", "-e"}, "found",
+         asked + "\nSearching E.WAD for DATA...Found! Extracting...Done.\nout.raw created and written.\n"},
+        {"an error", {"E.WAD", "-e"}, "missing",
+         asked + "\nSearching E.WAD for NONE...Directory entry: NONE was not found! Exiting.\n"},
+        {"a bad option", {"E.WAD", "-x"}, "", "Error - Option must be either -l, -n or -e. Exiting.\n"},
+    };
+    for (const auto &c : cases) {
+        terminal_run t(c.args, dir.path(), "", c.answers.empty() ? "" : dir.at(c.answers));
+        EXPECT_GE(t.wait_exit(), 0) << c.what;
+        EXPECT_EQ(t.output(), c.shown) << c.what;
+    }
+}
+
+TEST(PageKey, OnlyPrintableAsciiOfNamesReachesATerminal)
+{
+    scratch dir;
+    dir.write("N.WAD", header("PWAD", 4, 12) + entry(0, 0, std::string("A\x1b[2J\x7f\x01Z", 8)) +
+                           entry(0, 0, std::string("\xe9\x1f", 2)) + entry(0, 0, "\x9b" "31m") +
+                           entry(0, 0, "\xc2\x9b" "2J~ \x80\xff"));
     terminal_run t({"N.WAD", "-l"}, dir.path());
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), listing_head("N.WAD", "PWAD", 2) + entry_line("A?[2J??Z", 0, 0) +
-                              entry_line(std::string("\xe9?", 2), 0, 0));
+    EXPECT_EQ(t.output(), listing_head("N.WAD", "PWAD", 4) + entry_line("A?[2J??Z", 0, 0) + entry_line("??", 0, 0) +
+                              entry_line("?31m", 0, 0) + entry_line("??2J~ ??", 0, 0) + "\n");
 }
 
 TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
@@ -149,6 +200,13 @@ TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
         {"Ctrl-\\", 0, "\x1c", SIGQUIT},
         {"SIGTERM", SIGTERM, "", SIGTERM},
         {"SIGHUP", SIGHUP, "", SIGHUP},
+        {"SIGALRM", SIGALRM, "", SIGALRM},
+        {"SIGUSR1", SIGUSR1, "", SIGUSR1},
+        {"SIGUSR2", SIGUSR2, "", SIGUSR2},
+        {"SIGXCPU", SIGXCPU, "", SIGXCPU},
+        {"SIGXFSZ", SIGXFSZ, "", SIGXFSZ},
+        {"SIGVTALRM", SIGVTALRM, "", SIGVTALRM},
+        {"SIGPROF", SIGPROF, "", SIGPROF},
     };
     for (const auto &c : cases) {
         listing_fixture f(21);
@@ -162,8 +220,29 @@ TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
         EXPECT_EQ(t.wait_exit(), -1) << c.what;
         EXPECT_EQ(t.signal(), c.expected) << c.what;
         EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
+        EXPECT_EQ(t.output().substr(0, f.up_to(20).size() + PAGE_PROMPT.size()), f.up_to(20) + PAGE_PROMPT) << c.what;
+        EXPECT_EQ(t.output().find('\n', f.up_to(20).size() + PAGE_PROMPT.size()), std::string::npos)
+            << c.what << ": a run ended by a signal is left as it is";
     }
 }
+
+// Started with SIGHUP ignored, as nohup starts it, the prompt is not ended by one.
+TEST(PageKey, AnIgnoredSignalStaysIgnored)
+{
+    listing_fixture f(21);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.wrapper = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+    terminal_run t({"T.WAD", "-l"}, options);
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.send_signal(SIGHUP);
+    EXPECT_TRUE(t.still_running_after(200));
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
 
 TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
 {

@@ -196,9 +196,11 @@ result run(const std::vector<std::string> &args, const run_options &options)
             } else {
                 ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
                 std::string &sink = fds[i].fd == from_out ? r.out : r.err;
-                if (got > 0) {
+                if (got > 0)
                     sink.append(buffer, static_cast<std::size_t>(got));
-                } else if (got == 0 || errno != EINTR) {
+                bool limit_reached =
+                    fds[i].fd == from_out && options.stdout_limit != 0 && r.out.size() >= options.stdout_limit;
+                if (limit_reached || got == 0 || (got < 0 && errno != EINTR)) {
                     close(fds[i].fd);
                     (fds[i].fd == from_out ? from_out : from_err) = -1;
                 }

@@ -3,6 +3,7 @@
 #ifndef LUMPJACK_HARNESS_PROCESS_H
 #define LUMPJACK_HARNESS_PROCESS_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,8 @@ struct run_options {
     std::vector<std::string> wrapper;
     // Redirections the shell applies to the program, such as ">&- 2>&-".
     std::string redirections;
+    // When not 0: standard output's pipe is closed once this many bytes came.
+    std::size_t stdout_limit = 0;
     int timeout_ms = 30000;
 };
 

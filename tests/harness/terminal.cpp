@@ -96,7 +96,7 @@ terminal_run::terminal_run(as_job, const std::vector<std::string> &args, const s
 
 terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &stdout_path, const std::string &stdin_path)
-    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, ""})
+    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, {}, ""})
 {
 }
 
@@ -126,7 +126,7 @@ terminal_run::terminal_run(const std::vector<std::string> &args, const terminal_
             dup2(fd, STDIN_FILENO);
             close(fd);
         }
-        spawn::exec_program(args, {options.cwd, options.env, {}, options.redirections});
+        spawn::exec_program(args, {options.cwd, options.env, options.wrapper, options.redirections});
     }
     if (options.stdout_pipe) {
         close(ends[1]);

@@ -17,6 +17,7 @@ struct terminal_options {
     bool stdout_pipe = false;  // standard output to a pipe, read into piped()
     std::string stdin_path;    // standard input from this file instead of the terminal
     std::vector<std::string> env;
+    std::vector<std::string> wrapper;  // in front of the program, as in run_options
     std::string redirections;  // applied by the shell, as in run_options
 };
 

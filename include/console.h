@@ -1,0 +1,35 @@
+// The console dialogue: what the program prints, the answers it reads, and
+// the one way a run ends.
+#ifndef LUMPJACK_CONSOLE_H
+#define LUMPJACK_CONSOLE_H
+
+#include <cstddef>
+
+// Writes to standard output, formatted as printf does.
+void print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Makes everything printed so far visible, before the program waits for a
+// key or a line. When standard output cannot be written, the run ends as
+// end_run says.
+void show_output();
+
+// Writes one line to standard error, behind "lumpjack: ", after ending the
+// current line of standard output on a terminal.
+void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads one answer from standard input into `buffer` (`size` bytes, the
+// terminator included), without its "\n" or "\r\n"; nothing else is
+// trimmed. Ends the run at end of input and on a line too long for the
+// buffer or holding a zero byte.
+void read_line(char *buffer, std::size_t size);
+
+// Ends the run with `status`. Standard output is finished first: on a
+// terminal, output that does not end with a line break gets one, and all
+// of it is flushed. When it could not be written, that is said on standard
+// error and the status is 255.
+[[noreturn]] void end_run(int status);
+
+// Prints the message and ends the run with status 255.
+[[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif

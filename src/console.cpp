@@ -1,0 +1,136 @@
+// The console dialogue: what the program prints, the answers it reads, and
+// the one way a run ends.
+#include "console.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform.h"
+
+namespace {
+
+// Whether standard output so far ends with a line break; nothing printed
+// counts as ending with one.
+bool at_line_start = true;
+
+void print_formatted(const char *format, std::va_list arguments)
+{
+    std::va_list again;
+    va_copy(again, arguments);
+    char small[256];
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    if (length > 0) {
+        std::size_t size = static_cast<std::size_t>(length);
+        if (size < sizeof small) {
+            write_output(small, size);
+            at_line_start = small[size - 1] == '\n';
+        } else {
+            std::string text(size + 1, '\0');
+            std::vsnprintf(&text[0], text.size(), format, again);
+            write_output(text.data(), size);
+            at_line_start = text[size - 1] == '\n';
+        }
+    }
+    va_end(again);
+}
+
+// A shell prompt that follows starts on a line of its own; output that is
+// not a terminal stays byte for byte as printed.
+void end_line_on_terminal()
+{
+    if (!at_line_start && output_is_terminal())
+        print("\n");
+}
+
+[[noreturn]] void output_failed()
+{
+    int error = errno;
+    std::fprintf(stderr, "lumpjack: error writing to standard output%s%s\n", error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    std::exit(255);
+}
+
+bool flush_failed()
+{
+    errno = 0;
+    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
+
+}  // namespace
+
+void print(const char *format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    print_formatted(format, arguments);
+    va_end(arguments);
+}
+
+void show_output()
+{
+    if (flush_failed())
+        output_failed();
+}
+
+void warn(const char *format, ...)
+{
+    end_line_on_terminal();
+    show_output();
+    std::fputs("lumpjack: ", stderr);
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
+void read_line(char *buffer, std::size_t size)
+{
+    show_output();
+
+    std::size_t length = 0;
+    bool any = false;
+    int c;
+    while ((c = read_input_byte()) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\0')
+            fail("\nError - Answer contains a zero byte. Exiting.");
+        if (length + 1 >= size) {
+            // A "\r\n" right at the limit still ends an answer that fits.
+            if (c == '\r' && (c = read_input_byte()) == '\n') {
+                buffer[length] = '\0';
+                return;
+            }
+            fail("\nError - Answer is too long. Exiting.");
+        }
+        buffer[length++] = static_cast<char>(c);
+    }
+    if (!any)
+        fail("\nError - Unexpected end of input. Exiting.");
+    if (c == '\n' && length > 0 && buffer[length - 1] == '\r')
+        --length;
+    buffer[length] = '\0';
+}
+
+void end_run(int status)
+{
+    end_line_on_terminal();
+    if (flush_failed())
+        output_failed();
+    std::exit(status);
+}
+
+void fail(const char *format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    print_formatted(format, arguments);
+    va_end(arguments);
+    end_run(255);
+}

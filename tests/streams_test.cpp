@@ -1,0 +1,107 @@
+// The standard streams: closed at start, a pipe closed early, a failing
+// standard output. The WAD is compared byte for byte after every run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace test;
+
+namespace {
+
+// A WAD whose bytes from 4096 on read as two answers, "made.raw" and
+// "LUMP", and whose lump LUMP is there to be found: were the WAD to take the
+// place of standard input, it would answer its own questions.
+std::string self_answering_wad()
+{
+    std::string data(5000, 'x');
+    const std::string answers = "made.raw\nLUMP\n";
+    data.replace(4096 - 12, answers.size(), answers);
+    return wad("PWAD", {{"LUMP", data}});
+}
+
+TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
+{
+    const std::string bytes = self_answering_wad();
+    const std::string head = listing_head("G.WAD", "PWAD", 1) + entry_line("LUMP", 5000, 12);
+    const std::string eof = BANNER + "\nExtracting raw data from a directory entry..." +
+                            "\nEnter the name of the raw file to create: " +
+                            "\nError - Unexpected end of input. Exiting.";
+    const struct {
+        const char *what;
+        std::string option, redirections, answers;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"-l, standard output closed", "-l", ">&-", "", 0, ""},
+        {"-l, standard input closed", "-l", "<&-", "", 0, head},
+        {"-l, standard error closed", "-l", "2>&-", "", 0, head},
+        {"-l, all three closed", "-l", "<&- >&- 2>&-", "", 0, ""},
+        {"-l, output failing, standard error closed", "-l", ">/dev/full 2>&-", "", 255, ""},
+        {"-e, standard output closed", "-e", ">&-", "made.raw\nLUMP\n", 0, ""},
+        {"-e, standard input closed", "-e", "<&-", "", 255, eof},
+        {"-e, standard input and output closed", "-e", "<&- >&-", "", 255, ""},
+        {"-e, standard error closed", "-e", "2>&-", "", 255, eof},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("G.WAD", bytes);
+        run_options options{dir.path(), c.answers};
+        options.redirections = c.redirections;
+        result r = run({"G.WAD", c.option}, options);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(dir.read("G.WAD"), bytes) << c.what << ": the WAD changed";
+        if (c.answers.empty()) {
+            EXPECT_FALSE(dir.exists("made.raw")) << c.what << ": the WAD answered its own questions";
+        } else {
+            EXPECT_EQ(dir.read("made.raw"), std::string(5000, 'x').replace(4096 - 12, 14, "made.raw\nLUMP\n"))
+                << c.what;
+        }
+    }
+}
+
+TEST(StandardStreams, ClosedAtStartForTheCreationToo)
+{
+    scratch dir;
+    dir.write("raw.bin", "raw bytes");
+    run_options options{dir.path(), "new.wad\nlump\n"};
+    options.redirections = ">&- 2>&-";
+    result r = run({"raw.bin", "-n"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("raw.bin"), "raw bytes");
+    EXPECT_EQ(dir.read("new.wad"), header("PWAD", 1, 21) + "raw bytes" + entry(12, 9, "LUMP"));
+}
+
+// As `cat` ends: by SIGPIPE and without a word, even when started with
+// SIGPIPE ignored, as this harness starts it.
+TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
+{
+    scratch dir;
+    dir.write("BIG.WAD", wad("PWAD", numbered_lumps(3000)));
+    run_options options{dir.path()};
+    options.stdout_limit = 1000;
+    result r = run({"BIG.WAD", "-l"}, options);
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
+{
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
+    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {
+        run_options options{dir.path()};
+        options.stdout_path = "/dev/full";
+        result r = run(args, options);
+        EXPECT_EQ(r.status, 255) << args.size() << " arguments";
+        EXPECT_EQ(r.err, "lumpjack: error writing to standard output: No space left on device\n");
+    }
+}
+
+}  // namespace
