@@ -34,9 +34,27 @@ std::string echoed(std::string out, const std::vector<std::pair<std::string, std
     return out;
 }
 
+// A session as a document shows it: each line indented by `indent`, the
+// program called as `command`.
+std::string as_typed(const std::string &session, const std::string &indent, const std::string &command)
+{
+    std::string text;
+    std::size_t from = 0;
+    while (from < session.size()) {
+        std::size_t end = session.find('\n', from);
+        std::string line = session.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
+        std::size_t call = line.find("LUMPJACK ");
+        if (call != std::string::npos)
+            line.replace(call, 8, command);
+        text += indent + line;
+        from = end == std::string::npos ? session.size() : end + 1;
+    }
+    return text;
+}
+
 struct sessions {
     scratch dir;
-    std::string usage, listing, extraction, creation;
+    std::string usage, listing, extraction, creation, damaged;
 
     sessions()
     {
@@ -47,6 +65,10 @@ struct sessions {
                             {{"to create: ", "mapinfo.txt"}, {"to extract: ", "mapinfo"}});
         creation = echoed(run({"mapinfo.txt", "-n"}, {dir.path(), "mapinfo.wad\n\nmapinfo\n"}).out,
                           {{"to create: ", "mapinfo.wad"}, {"for this data: ", ""}, {"for this data: ", "mapinfo"}});
+        // head -c 29200 sample.wad > cut.wad
+        dir.write("cut.wad", read_file(LUMPJACK_SAMPLE).substr(0, 29200));
+        damaged = "$ head -c 29200 sample.wad > cut.wad\n$ LUMPJACK cut.wad -l > /dev/null\n" +
+                  run({"cut.wad", "-l"}, {dir.path()}).err;
     }
 
     static std::string read_file(const std::string &path)
@@ -66,6 +88,7 @@ TEST(Docs, GuideExamplesAreRealOutput)
     EXPECT_NE(guide.find("$ lumpjack sample.wad -l\n" + s.listing + "\n"), std::string::npos) << s.listing;
     EXPECT_NE(guide.find("$ lumpjack sample.wad -e\n" + s.extraction + "\n"), std::string::npos) << s.extraction;
     EXPECT_NE(guide.find("$ lumpjack mapinfo.txt -n\n" + s.creation + "\n"), std::string::npos) << s.creation;
+    EXPECT_NE(guide.find(as_typed(s.damaged, "    ", "lumpjack")), std::string::npos) << s.damaged;
 }
 
 TEST(Docs, ReadmeExamplesAreRealOutput)
@@ -75,6 +98,7 @@ TEST(Docs, ReadmeExamplesAreRealOutput)
     EXPECT_NE(readme.find("$ ./lumpjack sample.wad -l\n" + s.listing + "\n"), std::string::npos) << s.listing;
     EXPECT_NE(readme.find("$ ./lumpjack sample.wad -e\n" + s.extraction + "\n"), std::string::npos) << s.extraction;
     EXPECT_NE(readme.find("$ ./lumpjack mapinfo.txt -n\n" + s.creation + "\n"), std::string::npos) << s.creation;
+    EXPECT_NE(readme.find(as_typed(s.damaged, "", "./lumpjack")), std::string::npos) << s.damaged;
 }
 
 }  // namespace
