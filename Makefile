@@ -1,33 +1,61 @@
-# make run: build the program and list the sample WAD.
+# make run: build the program and the sample WAD, and list the sample.
 # make test: build and run the whole test suite, plainly and under
-#            AddressSanitizer and UndefinedBehaviorSanitizer.
-# make bench: time -e, -n and -l on large inputs against dd and cat
-#             (RUNS=n for the number of runs per figure).
-# make package: build a .deb in build/.
+#            AddressSanitizer and UndefinedBehaviorSanitizer, with warnings
+#            as errors.
+# make bench: time -e, -n and -l on large inputs against dd and cat with
+#             hyperfine (RUNS=n runs per command) and check peak memory.
+# make package: build the .deb in $(BUILD), the same bytes from the same
+#               commit.
+# Each builds only what it needs; BUILD and SANITIZE_BUILD name the folders.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RUNS ?= 11
+# The package's time stamps: those of the last commit or, without git, of
+# the changelog's latest entry. CPack gives the .deb's own members the
+# modes of its work files, hence the fixed umask below.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
+	dpkg-parsechangelog -l packaging/changelog -STimestamp)
+
+# CMake's own progress lines stay; the makes it runs do not announce every
+# folder they enter and leave.
+MAKEFLAGS += --no-print-directory
+
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+SANITIZE_CONFIGURE = cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	-DCMAKE_CXX_COMPILER=clang++ -DLUMPJACK_SANITIZE=ON -DLUMPJACK_WERROR=ON
+BUILD_ALL = cmake --build $(BUILD) -j $(JOBS)
 
 .PHONY: all run test bench package clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE)
+	$(BUILD_ALL)
 
-run: all
+run:
+	$(CONFIGURE)
+	$(BUILD_ALL) --target lumpjack sample
 	cd $(BUILD) && ./lumpjack sample.wad -l
 
-test: all
+# The suite's programs are outside "all"; they are built here, with the
+# installed files that the checks of the install and the package need.
+test:
+	$(CONFIGURE) -DLUMPJACK_WERROR=ON
+	$(BUILD_ALL) --target all test_suite
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLUMPJACK_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(SANITIZE_CONFIGURE)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all test_suite
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: all
-	$(BUILD)/lumpjack_bench $(BUILD)/lumpjack $(or $(RUNS),11)
+bench:
+	$(CONFIGURE)
+	$(BUILD_ALL) --target lumpjack bench_inputs
+	sh tools/bench.sh $(BUILD)/lumpjack $(BUILD)/bench_inputs $(RUNS)
 
-package: all
-	cd $(BUILD) && cpack -G DEB
+package:
+	$(CONFIGURE)
+	$(BUILD_ALL)
+	cd $(BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Checks of what ships: the man page, cmake --install and the .deb.
-#   install_test.sh man|install|package SOURCE_DIR BUILD_DIR
+# Checks of what ships: the man page, cmake --install, the .deb, and that
+# two builds of the .deb from one source are the same bytes.
+#   install_test.sh man|install|package|reproducible SOURCE_DIR BUILD_DIR
 set -eu
 what=$1 source=$2 build=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumpjack-install-XXXXXX")
@@ -8,51 +9,121 @@ trap 'rm -rf "$scratch"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The version the program itself shows in its banner.
+banner_version() {
+    "$1" | sed -n 's/.*LumpJack v\([0-9.]*\) .*/\1/p'
+}
+
 case $what in
 man)
-    # Any warning at all fails: groff -ww turns them all on.
-    groff -man -ww -z "$source/lumpjack.1" 2>"$scratch/warnings" || fail "groff failed"
+    # The page made for this build's prefix; any warning at all fails:
+    # groff -ww turns them all on.
+    page="$build/lumpjack.1"
+    ! grep -n '@' "$page" || fail "unreplaced @VARIABLE@ in the man page"
+    groff -man -ww -z "$page" 2>"$scratch/warnings" || fail "groff failed"
     [ ! -s "$scratch/warnings" ] || { cat "$scratch/warnings" >&2; fail "groff warned"; }
-    groff -man -Tutf8 -P-cbou "$source/lumpjack.1" >"$scratch/page" 2>&1
+    groff -man -Tutf8 -P-cbou "$page" >"$scratch/page" 2>&1
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
         grep -q "^$section" "$scratch/page" || fail "no $section section"
     done
     ;;
 install)
+    version=$(banner_version "$build/lumpjack")
     for prefix in /usr /opt/lumpjack; do
         DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" >/dev/null
-        root="$scratch/root$prefix"
-        for file in bin/lumpjack share/man/man1/lumpjack.1 share/doc/lumpjack/lumpjack.txt share/doc/lumpjack/README.md; do
+        root="$scratch/root$prefix" doc="$scratch/root$prefix/share/doc/lumpjack"
+        for file in bin/lumpjack share/man/man1/lumpjack.1.gz share/doc/lumpjack/lumpjack.txt \
+            share/doc/lumpjack/README.md share/doc/lumpjack/LICENSE share/doc/lumpjack/copyright \
+            share/doc/lumpjack/changelog.gz share/doc/lumpjack/examples/sample.wad; do
             [ -f "$root/$file" ] || fail "$prefix/$file not installed"
         done
-        cmp -s "$root/share/doc/lumpjack/lumpjack.txt" "$source/lumpjack.txt" || fail "guide differs"
+        cmp -s "$doc/lumpjack.txt" "$source/lumpjack.txt" || fail "guide differs"
+        cmp -s "$doc/examples/sample.wad" "$build/sample.wad" || fail "sample differs"
+        # The installed page is made for this prefix: every installed path
+        # it names is there, and it names the guide and the sample.
+        gzip -dc "$root/share/man/man1/lumpjack.1.gz" >"$scratch/lumpjack.1"
+        grep -q "^\.TH LUMPJACK 1 .* \"LumpJack $version\"" "$scratch/lumpjack.1" || fail "page is not of version $version"
+        grep -o "$prefix/[^ ]*" "$scratch/lumpjack.1" | sort -u >"$scratch/named"
+        grep -qx "$prefix/share/doc/lumpjack/lumpjack.txt" "$scratch/named" || fail "page does not name the guide"
+        grep -qx "$prefix/share/doc/lumpjack/examples/sample.wad" "$scratch/named" || fail "page does not name the sample"
+        while read -r path; do
+            [ -e "$scratch/root$path" ] || fail "page names $path, which is not installed"
+        done <"$scratch/named"
+        ! grep -q '@' "$scratch/lumpjack.1" || fail "unreplaced @VARIABLE@ in the installed page"
         status=0
         "$root/bin/lumpjack" >"$scratch/usage" || status=$?
         [ "$status" -eq 0 ] || fail "installed program ended with $status"
         grep -q "Usage: LUMPJACK <inputfile> <option>" "$scratch/usage" || fail "installed program shows no usage"
-        cp "$build/sample.wad" "$scratch/sample.wad"
-        "$root/bin/lumpjack" "$scratch/sample.wad" -l </dev/null >"$scratch/listing" || fail "installed -l failed"
-        grep -q "Number of Directory entries: 30" "$scratch/listing" || fail "installed -l listed nothing"
-        rm -rf "$scratch/root"
+        # The page's examples, on the installed sample.
+        mkdir "$scratch/work"
+        sample="$doc/examples/sample.wad"
+        (cd "$scratch/work" && "$root/bin/lumpjack" "$sample" -l </dev/null >listing) || fail "installed -l failed"
+        grep -q "Number of Directory entries: 30" "$scratch/work/listing" || fail "installed -l listed nothing"
+        (cd "$scratch/work" && printf 'mapinfo.txt\nmapinfo\n' | "$root/bin/lumpjack" "$sample" -e >/dev/null) ||
+            fail "installed -e failed"
+        grep -q '^map MAP01' "$scratch/work/mapinfo.txt" || fail "installed -e extracted no MAPINFO"
+        rm -rf "$scratch/root" "$scratch/work"
     done
     ;;
 package)
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+    (umask 022 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
     deb=$(ls "$scratch"/out/lumpjack_*.deb)
+    # Debian's own checks: no error and no warning. Info tags (-I) are
+    # left for people to judge.
+    status=0
+    lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || status=$?
+    grep -v '^running with root privileges' "$scratch/lintian" >&2 || true
+    [ "$status" -eq 0 ] || fail "lintian failed with status $status"
+    ! grep -q '^[EW]: ' "$scratch/lintian" || fail "lintian reported errors or warnings"
     dpkg-deb --info "$deb" >"$scratch/info"
-    # The package carries the version the program itself shows in its banner.
-    version=$("$build/lumpjack" | sed -n 's/.*LumpJack v\([0-9.]*\) .*/\1/p')
+    version=$(banner_version "$build/lumpjack")
     [ -n "$version" ] || fail "no version in the banner"
     grep -q "^ Package: lumpjack$" "$scratch/info" || fail "wrong package name"
     grep -q "^ Version: $version$" "$scratch/info" || fail "version is not $version"
     grep -q "^ Depends: .*libc6" "$scratch/info" || fail "no computed dependencies"
     grep -q "^ Description: list, extract and create lumps" "$scratch/info" || fail "no description"
     dpkg-deb --contents "$deb" >"$scratch/contents"
-    for file in ./usr/bin/lumpjack ./usr/share/man/man1/lumpjack.1 ./usr/share/doc/lumpjack/lumpjack.txt; do
+    for file in ./usr/bin/lumpjack ./usr/share/man/man1/lumpjack.1.gz ./usr/share/doc/lumpjack/lumpjack.txt \
+        ./usr/share/doc/lumpjack/copyright ./usr/share/doc/lumpjack/changelog.gz \
+        ./usr/share/doc/lumpjack/examples/sample.wad; do
         grep -q " $file$" "$scratch/contents" || fail "$file not in the package"
     done
     dpkg-deb --extract "$deb" "$scratch/unpacked"
+    doc="$scratch/unpacked/usr/share/doc/lumpjack"
     "$scratch/unpacked/usr/bin/lumpjack" >/dev/null || fail "packaged program does not run"
+    # The changelog's latest entry is this version, and the copyright
+    # file's licence text is LICENSE's.
+    gzip -dc "$doc/changelog.gz" >"$scratch/changelog"
+    [ "$(dpkg-parsechangelog -l "$scratch/changelog" -SVersion)" = "$version" ] ||
+        fail "the changelog's latest entry is not version $version"
+    sed -n '/^License: Expat$/,$p' "$doc/copyright" | sed '1d; s/^ //; s/^\.$//' >"$scratch/licence"
+    sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$scratch/licence" ||
+        fail "the copyright file's licence differs from LICENSE"
+    ;;
+reproducible)
+    # make package twice, from two copies of the source tree in different
+    # folders, made seconds apart, under different umasks and time zones:
+    # the two .deb files must be the same bytes. Without git (the copies
+    # have none) the package's time is the changelog's.
+    unset MAKEFLAGS MAKELEVEL MFLAGS SOURCE_DATE_EPOCH
+    case $build in "$source"/*) inside="./${build#"$source"/}" ;; *) inside=./build ;; esac
+    for side in one two/deeper; do
+        mkdir -p "$scratch/$side/src"
+        (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude="$inside" -cf - .) |
+            (cd "$scratch/$side/src" && tar -xf -)
+    done
+    (umask 022 && TZ=UTC make -C "$scratch/one/src" BUILD="$scratch/one/build" package) >"$scratch/one.log" 2>&1 ||
+        { cat "$scratch/one.log" >&2; fail "make package failed"; }
+    sleep 1
+    (umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" BUILD="$scratch/two/deeper/build" package) \
+        >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make package failed"; }
+    one=$(ls "$scratch"/one/build/lumpjack_*.deb) two=$(ls "$scratch"/two/deeper/build/lumpjack_*.deb)
+    sha256sum "$one" "$two"
+    cmp "$one" "$two" || fail "two builds of one source differ"
+    epoch=$(dpkg-parsechangelog -l "$source/packaging/changelog" -STimestamp)
+    stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
+    dpkg-deb --fsys-tarfile "$one" | TZ=UTC tar -tvf - >"$scratch/members"
+    grep -q " $stamp \./usr/bin/lumpjack$" "$scratch/members" || { cat "$scratch/members" >&2; fail "files not dated $stamp"; }
     ;;
 *)
     fail "unknown check $what"
