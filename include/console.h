@@ -5,8 +5,15 @@
 
 #include <cstddef>
 
+// MinGW takes "printf" for Microsoft's formats; the program's are C99's.
+#ifdef __MINGW32__
+#define LUMPJACK_PRINTF(string, first) __attribute__((format(gnu_printf, string, first)))
+#else
+#define LUMPJACK_PRINTF(string, first) __attribute__((format(printf, string, first)))
+#endif
+
 // Writes to standard output, formatted as printf does.
-void print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 
 // Makes everything printed so far visible, before the program waits for a
 // key or a line. When standard output cannot be written, the run ends as
@@ -15,7 +22,7 @@ void show_output();
 
 // Writes one line to standard error, behind "lumpjack: ", after ending the
 // current line of standard output on a terminal.
-void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void warn(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 
 // Reads one answer from standard input into `buffer` (`size` bytes, the
 // terminator included), without its "\n" or "\r\n"; nothing else is
@@ -30,6 +37,6 @@ void read_line(char *buffer, std::size_t size);
 [[noreturn]] void end_run(int status);
 
 // Prints the message and ends the run with status 255.
-[[noreturn]] void fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fail(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 
 #endif

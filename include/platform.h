@@ -10,11 +10,14 @@
 
 // ---- Files and identity ------------------------------------------------
 
-// Called before anything else. Opens the null device on any of standard
-// input, output and error that is closed, so that no file the program opens
-// can take its place (ends the run with 255 when that cannot be done), and
-// lets a closed pipe on standard output end the run quietly, as it ends cat.
-void start_run();
+// Called before anything else, with main's arguments. Opens the null
+// device on any of standard input, output and error that is closed, so that
+// no file the program opens can take its place (ends the run with 255 when
+// that cannot be done), and lets a closed pipe on standard output end the
+// run quietly, as it ends cat. On Windows it also replaces the arguments
+// by those of the wide command line, in UTF-8, the program's own encoding
+// of names.
+void start_run(int &argc, char **&argv);
 
 // Opens an existing file for binary reading, by `name` as typed or, when no
 // file has exactly that name, by the one file in the same directory whose
@@ -66,9 +69,13 @@ bool bulk_end(bulk_stream &bulk);
 // True when standard output is a terminal (the console on Windows).
 bool output_is_terminal();
 
-// Writes `size` bytes of program output to standard output. A failure
-// stays in the stream's error flag, which the end of the run examines.
+// Writes `size` bytes of program output to standard output. A failure is
+// kept for flush_output to report.
 void write_output(const char *text, std::size_t size);
+
+// Writes out all program output so far; false, with errno set, when any of
+// it could not be written. A closed pipe ends the run quietly instead.
+bool flush_output();
 
 // The next byte of standard input, or EOF at its end or on an error.
 int read_input_byte();

@@ -54,11 +54,6 @@ void end_line_on_terminal()
     std::exit(255);
 }
 
-bool flush_failed()
-{
-    errno = 0;
-    return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-}
 
 }  // namespace
 
@@ -72,7 +67,7 @@ void print(const char *format, ...)
 
 void show_output()
 {
-    if (flush_failed())
+    if (!flush_output())
         output_failed();
 }
 
@@ -121,7 +116,7 @@ void read_line(char *buffer, std::size_t size)
 void end_run(int status)
 {
     end_line_on_terminal();
-    if (flush_failed())
+    if (!flush_output())
         output_failed();
     std::exit(status);
 }

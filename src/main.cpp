@@ -34,7 +34,7 @@ void usage()
 
 int main(int argc, char *argv[])
 {
-    start_run();
+    start_run(argc, argv);
 
     if (argc != 3) {
         usage();

@@ -1,6 +1,7 @@
 // POSIX: standard output and standard input.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform.h"
@@ -14,6 +15,12 @@ bool output_is_terminal()
 void write_output(const char *text, std::size_t size)
 {
     std::fwrite(text, 1, size, stdout);
+}
+
+bool flush_output()
+{
+    errno = 0;
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 int read_input_byte()

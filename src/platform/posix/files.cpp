@@ -62,7 +62,7 @@ bool same_identity(const struct stat &a, const struct stat &b)
 
 }  // namespace
 
-void start_run()
+void start_run(int &, char **&)
 {
     // Even when started with SIGPIPE ignored: the run ends by the signal.
     std::signal(SIGPIPE, SIG_DFL);
