@@ -122,20 +122,34 @@ TEST(Create, RawInputIsFoundInOtherCaseAndMayBeReadOnly)
     EXPECT_EQ(dir.read("o.wad"), pwad_of("bytes", "X"));
 }
 
-TEST(Create, RefusesToOverwriteTheInputBeforeCreatingAnything)
+// Every name in `same` leads to raw.bin, the input; none may be created.
+void expect_input_refused(const scratch &dir, const std::vector<std::string> &same)
 {
-    scratch dir;
-    dir.write("raw.bin", "precious");
-    symlink("raw.bin", dir.at("link").c_str());
-    link(dir.at("raw.bin").c_str(), dir.at("hard").c_str());
-    for (const std::string &out : {std::string("RAW.BIN"), std::string("raw.bin"), std::string("./raw.bin"),
-                                   dir.at("raw.bin"), std::string("link"), std::string("hard")}) {
+    const std::vector<std::string> names = dir.names();
+    for (const std::string &out : same) {
         result r = run({"raw.bin", "-n"}, {dir.path(), out + "\nx\n"});
         EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Cannot overwrite the input file! Exiting.") << out;
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(dir.read("raw.bin"), "precious");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"hard", "link", "raw.bin"}));
+    EXPECT_EQ(dir.names(), names);
+}
+
+TEST(Create, RefusesToOverwriteTheInputBeforeCreatingAnything)
+{
+    scratch dir;
+    dir.write("raw.bin", "precious");
+    ASSERT_EQ(link(dir.at("raw.bin").c_str(), dir.at("hard").c_str()), 0);
+    expect_input_refused(dir, {"RAW.BIN", "raw.bin", "./raw.bin", dir.at("raw.bin"), "hard"});
+}
+
+TEST(Create, RefusesToOverwriteTheInputThroughASymbolicLink)
+{
+    POSIX_ONLY("symbolic links");
+    scratch dir;
+    dir.write("raw.bin", "precious");
+    ASSERT_EQ(symlink("raw.bin", dir.at("link").c_str()), 0);
+    expect_input_refused(dir, {"link"});
 }
 
 TEST(Create, ReplacesAnExistingFileAndWrapsAWadWhole)
@@ -152,7 +166,6 @@ TEST(Create, ReplacesAnExistingFileAndWrapsAWadWhole)
 
 TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
 {
-    const std::string name_asked = OPENING + PWAD_PROMPT + NAME_PROMPT;
     const struct {
         const char *what;
         std::size_t raw_size;
@@ -160,10 +173,6 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
         std::string left;  // what the PWAD holds afterwards; "-" when there is none
     } cases[] = {
         {"an empty raw input", 0, "o.wad", OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.", ""},
-        {"a small PWAD on a full disk", 10, "/dev/full",
-         name_asked + "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.", "-"},
-        {"a large PWAD on a full disk", 40000, "/dev/full",
-         name_asked + "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.", "-"},
         {"a folder that does not exist", 10, "no/o.wad",
          OPENING + PWAD_PROMPT + "\nError - Could not create file: no/o.wad. Exiting.", "-"},
     };
@@ -177,6 +186,20 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
             EXPECT_EQ(dir.read(c.outname), c.left) << c.what;
         }
         EXPECT_EQ(dir.names().size(), c.left == "-" ? 1u : 2u) << c.what;
+    }
+}
+
+TEST(Create, AFullDiskIsAWriteError)
+{
+    POSIX_ONLY("/dev/full");
+    for (std::size_t size : {10u, 40000u}) {
+        scratch dir;
+        dir.write("r", std::string(size, 'r'));
+        result r = run({"r", "-n"}, {dir.path(), "/dev/full\nx\n"});
+        EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT +
+                             "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.")
+            << size;
+        EXPECT_EQ(r.status, 255) << size;
     }
 }
 
@@ -197,11 +220,11 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
         ASSERT_GE(fd, 0);
         ASSERT_EQ(ftruncate(fd, c.size), 0);
         close(fd);
-        // The accepted case goes to /dev/null: 2 GiB of holes need no disk.
-        std::string out = c.accepted ? "/dev/null" : "o.wad";
+        // The accepted case goes to the null device: 2 GiB of holes need no disk.
+        std::string out = c.accepted ? null_device() : "o.wad";
         result r = run({"big", "-n"}, {dir.path(), out + "\nbig\n"});
         if (c.accepted) {
-            EXPECT_EQ(r.out, created("BIG", "BIG", "/dev/null")) << c.size;
+            EXPECT_EQ(r.out, created("BIG", "BIG", null_device())) << c.size;
             EXPECT_EQ(r.status, 0) << c.size;
         } else {
             EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Input file is too large for a wad file! Exiting.")
@@ -214,6 +237,7 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
 
 TEST(Create, RawInputThatCannotSeekIsAReadError)
 {
+    POSIX_ONLY("FIFOs and /dev/tty");
     scratch dir;
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
@@ -230,6 +254,7 @@ TEST(Create, RawInputThatCannotSeekIsAReadError)
 
 TEST(Create, AllocationFailureLeavesTheHeaderOnly)
 {
+    POSIX_ONLY("a preload that makes malloc fail");
 #ifdef LUMPJACK_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime supplies malloc, so it cannot be made to fail from outside";
 #endif

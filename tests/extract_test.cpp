@@ -126,15 +126,11 @@ TEST(Extract, SearchEndsAtAnEmptyOrUnreadableDirectory)
     }
 }
 
-TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
+// Every name in `same` leads to Game.wad, the input; none may be created.
+void expect_input_refused(const scratch &dir, const std::vector<std::string> &same)
 {
-    scratch dir;
-    std::string bytes = wad("PWAD", {{"DATA", "payload"}});
-    dir.write("Game.wad", bytes);
-    symlink("Game.wad", dir.at("link.wad").c_str());
-    link(dir.at("Game.wad").c_str(), dir.at("hard.wad").c_str());
-    const std::vector<std::string> same = {"GAME.WAD", "game.wad", "Game.wad", "./Game.wad",
-                                           dir.at("Game.wad"), "link.wad", "hard.wad", "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/Game.wad"};
+    const std::string bytes = dir.read("Game.wad");
+    const std::vector<std::string> names = dir.names();
     for (const std::string &raw : same) {
         result r = run({"Game.wad", "-e"}, {dir.path(), raw + "\nDATA\n"});
         EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.")
@@ -145,19 +141,38 @@ TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
         EXPECT_EQ(r.out, not_found("GAME.WAD", "NOPE")) << raw;
     }
     EXPECT_EQ(dir.read("Game.wad"), bytes);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"Game.wad", "hard.wad", "link.wad"}));
+    EXPECT_EQ(dir.names(), names);
+}
+
+TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
+{
+    scratch dir;
+    dir.write("Game.wad", wad("PWAD", {{"DATA", "payload"}}));
+    ASSERT_EQ(link(dir.at("Game.wad").c_str(), dir.at("hard.wad").c_str()), 0);
+    expect_input_refused(dir, {"GAME.WAD", "game.wad", "Game.wad", "./Game.wad", dir.at("Game.wad"), "hard.wad",
+                               "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/Game.wad"});
+}
+
+TEST(Extract, RefusesToOverwriteTheInputThroughASymbolicLink)
+{
+    POSIX_ONLY("symbolic links");
+    scratch dir;
+    dir.write("Game.wad", wad("PWAD", {{"DATA", "payload"}}));
+    ASSERT_EQ(symlink("Game.wad", dir.at("link.wad").c_str()), 0);
+    expect_input_refused(dir, {"link.wad"});
 }
 
 // The identity of the file to create is what counts, also when a call that
 // tells it fails (made to fail here with strace, as on a failing disk).
 TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
 {
+    POSIX_ONLY("strace's fault injection, and symbolic links");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
     scratch dir;
     const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
     dir.write("Game.wad", bytes);
-    symlink("Game.wad", dir.at("link.wad").c_str());
+    ASSERT_EQ(symlink("Game.wad", dir.at("link.wad").c_str()), 0);
     dir.write("other.raw", "keep me");
 
     // The stat of the typed name fails: the file opened for writing is
@@ -200,6 +215,7 @@ TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
 // The search reads the directory where the header says it is, or not at all.
 TEST(Extract, ADirectoryThatCannotBeReachedIsAReadError)
 {
+    POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
     scratch dir;
@@ -246,8 +262,6 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
         {"a lump past the end", cut, "out.raw\ncut\n", "\nError reading from F.WAD. Exiting.", "out.raw", true, "tail"},
         {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n",
          "\nError reading from F.WAD. Exiting.", "out.raw", true, ""},
-        {"a small lump to a full disk", good, "/dev/full\nsmall\n", "\nError writing to /dev/full. Exiting.", "", false, ""},
-        {"a large lump to a full disk", good, "/dev/full\nlarge\n", "\nError writing to /dev/full. Exiting.", "", false, ""},
         {"a folder that does not exist", good, "no/out.raw\nsmall\n", "\nError - Could not create file: no/out.raw. Exiting.", "", false, ""},
         {"an empty raw name", good, "\nsmall\n", "\nError - Could not create file: . Exiting.", "", false, ""},
         {"a directory as the raw file", good, ".\nsmall\n", "\nError - Could not create file: .. Exiting.", "", false, ""},
@@ -270,13 +284,26 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
     }
 }
 
+TEST(Extract, AFullDiskIsAWriteError)
+{
+    POSIX_ONLY("/dev/full");
+    scratch dir;
+    dir.write("F.WAD", wad("PWAD", {{"SMALL", "0123456789"}, {"LARGE", std::string(40000, 'd')}}));
+    for (const std::string lump : {"SMALL", "LARGE"}) {
+        result r = run({"F.WAD", "-e"}, {dir.path(), "/dev/full\n" + lump + "\n"});
+        EXPECT_EQ(r.out, searched("F.WAD", lump) + "Found! Extracting...\nError writing to /dev/full. Exiting.") << lump;
+        EXPECT_EQ(r.status, 255) << lump;
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"F.WAD"});
+}
+
 TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)
 {
     const std::string eof = "\nError - Unexpected end of input. Exiting.";
     const std::string first = BANNER + "\nExtracting raw data from a directory entry..." +
                               "\nEnter the name of the raw file to create: ";
     const std::string both = BANNER + PROMPTS;
-    const std::string longest(4095, 'L');
+    const std::string longest(longest_name(), 'L');
     const struct {
         const char *what;
         std::string answers, out, raw;  // empty raw: nothing created
@@ -305,6 +332,7 @@ TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)
 
 TEST(Extract, AllocationFailureLeavesAnEmptyRawFile)
 {
+    POSIX_ONLY("a preload that makes malloc fail");
 #ifdef LUMPJACK_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime supplies malloc, so it cannot be made to fail from outside";
 #endif
@@ -341,11 +369,11 @@ TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
     EXPECT_EQ(r.out, extracted("S.WAD", "FAR", "far.raw"));
     EXPECT_EQ(dir.read("far.raw"), "FARBYTES");
 
-    // 2^31 + 8 bytes: holes, then the 8 bytes at the end. Sent to /dev/null,
-    // so only a complete copy ends with "Done.".
+    // 2^31 + 8 bytes: holes, then the 8 bytes at the end. Sent to the null
+    // device, so only a complete copy ends with "Done.".
     sparse_wad(dir, 0x3ffffff8u, 0x80000008u, "FARBYTES");
-    r = run({"S.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
-    EXPECT_EQ(r.out, extracted("S.WAD", "FAR", "/dev/null"));
+    r = run({"S.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
+    EXPECT_EQ(r.out, extracted("S.WAD", "FAR", null_device()));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -354,8 +382,8 @@ TEST(Extract, PeakMemoryDoesNotGrowWithTheLump)
     scratch dir;
     sparse_wad(dir, 0x3ffffff8u, 0x40000008u, "FARBYTES");  // 1 GiB + 8 bytes
     dir.write("SMALL.WAD", wad("PWAD", {{"FAR", std::string(1024, 's')}}));
-    result large = run({"S.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
-    result small = run({"SMALL.WAD", "-e"}, {dir.path(), "/dev/null\nfar\n"});
+    result large = run({"S.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
+    result small = run({"SMALL.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
     ASSERT_EQ(large.status, 0);
     ASSERT_EQ(small.status, 0);
     EXPECT_LE(large.peak_kib, small.peak_kib + 256) << "1 GiB: " << large.peak_kib << " KiB, 1 KiB: " << small.peak_kib

@@ -91,6 +91,7 @@ class FaultSweep : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(FaultSweep, NoFailureEndsAsSuccessOrTouchesTheInput)
 {
+    POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
     const std::string call = GetParam();

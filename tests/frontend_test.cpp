@@ -124,73 +124,86 @@ TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
     }
 }
 
+void expect_open_message(const std::string &name, const std::string &shown, const run_options &options)
+{
+    for (const std::string option : {"-l", "-e"}) {
+        result r = run({name, option}, options);
+        EXPECT_EQ(r.out, "\nError - Unable to open file: " + shown + "! Exiting.") << name << " " << option;
+        EXPECT_EQ(r.status, 255) << name << " " << option;
+    }
+}
+
 TEST(InputCheck, FilesThatCannotBeOpenedGetTheOpenMessage)
 {
     scratch dir;
     mkdir(dir.at("FOLDER.WAD").c_str(), 0755);
+    expect_open_message("nothing.wad", "NOTHING.WAD", {dir.path(), "out.raw\nL1\n"});
+    expect_open_message("folder.wad", "FOLDER.WAD", {dir.path(), "out.raw\nL1\n"});
+    expect_open_message("no/such.wad", "NO/SUCH.WAD", {dir.path(), "out.raw\nL1\n"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"FOLDER.WAD"});
+}
+
+TEST(InputCheck, AFileThatMayNotBeReadGetsTheOpenMessage)
+{
+    POSIX_ONLY("permission bits and other users");
+    scratch dir;
     dir.write("SECRET.WAD", wad("PWAD", numbered_lumps(2)));
     chmod(dir.at("SECRET.WAD").c_str(), 0);
-    const struct {
-        const char *what, *name, *shown;
-        bool as_nobody;
-    } cases[] = {
-        {"missing", "nothing.wad", "NOTHING.WAD", false},
-        {"a directory", "folder.wad", "FOLDER.WAD", false},
-        {"a missing folder", "no/such.wad", "NO/SUCH.WAD", false},
-        {"not readable", "secret.wad", "SECRET.WAD", true},
-    };
-    for (const auto &c : cases) {
-        for (const std::string option : {"-l", "-e"}) {
-            run_options options{dir.path(), "out.raw\nL1\n"};
-            if (c.as_nobody)
-                options.wrapper = as_unprivileged_user(dir);
-            result r = run({c.name, option}, options);
-            EXPECT_EQ(r.out, std::string("\nError - Unable to open file: ") + c.shown + "! Exiting.")
-                << c.what << " " << option;
-            EXPECT_EQ(r.status, 255);
-        }
-    }
+    run_options options{dir.path(), "out.raw\nL1\n"};
+    options.wrapper = as_unprivileged_user(dir);
+    expect_open_message("secret.wad", "SECRET.WAD", options);
     EXPECT_FALSE(dir.exists("out.raw"));
 }
 
-// A WAD installed by the system (root's, mode 0644) or marked read-only is
-// only ever read, so it lists and extracts like any other, and stays as it was.
-TEST(InputCheck, WadsThatMayOnlyBeReadListAndExtract)
+// A WAD that may only be read is only ever read, so it lists and extracts
+// like any other, and stays as it was.
+void expect_listed_and_extracted(const scratch &dir, const std::string &name, const std::string &shown,
+                                 const std::vector<std::string> &wrapper = {})
 {
-    scratch dir;
+    run_options options{dir.path(), "out/mapinfo.txt\nmapinfo\n"};
+    options.wrapper = wrapper;
+    const std::string bytes = dir.read(shown);
+    result r = run({name, "-l"}, options);
+    EXPECT_EQ(r.out, listing_head(shown, "IWAD", 2) + entry_line("MAPINFO", 9, 12) + entry_line("THINGS", 6, 21))
+        << name;
+    EXPECT_EQ(r.status, 0) << name;
+    r = run({name, "-e"}, options);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out;
+    EXPECT_EQ(dir.read("out/mapinfo.txt"), "map MAP01") << name;
+    unlink(dir.at("out/mapinfo.txt").c_str());
+    EXPECT_EQ(dir.read(shown), bytes) << name;
+}
+
+void write_readable_wads(const scratch &dir)
+{
     const std::string bytes = wad("IWAD", {{"MAPINFO", "map MAP01"}, {"THINGS", "things"}});
     dir.write("SYSTEM.WAD", bytes);
     dir.write("RO.WAD", bytes);
-    chmod(dir.at("RO.WAD").c_str(), 0444);
+    chmod(dir.at("RO.WAD").c_str(), 0444);  // on Windows: the read-only attribute
     mkdir(dir.at("out").c_str(), 0755);
     chmod(dir.at("out").c_str(), 0777);
-    const struct {
-        const char *what, *name, *shown;
-        bool as_nobody;
-    } cases[] = {
-        {"root's, mode 0644, for another user", "system.wad", "SYSTEM.WAD", true},
-        {"read-only, for its owner", "ro.wad", "RO.WAD", false},
-        {"read-only, for another user", "ro.wad", "RO.WAD", true},
-    };
-    for (const auto &c : cases) {
-        run_options options{dir.path(), "out/mapinfo.txt\nmapinfo\n"};
-        if (c.as_nobody)
-            options.wrapper = as_unprivileged_user(dir);
-        result r = run({c.name, "-l"}, options);
-        EXPECT_EQ(r.out, listing_head(c.shown, "IWAD", 2) + entry_line("MAPINFO", 9, 12) + entry_line("THINGS", 6, 21))
-            << c.what;
-        EXPECT_EQ(r.status, 0) << c.what;
-        r = run({c.name, "-e"}, options);
-        EXPECT_EQ(r.status, 0) << c.what << ": " << r.out;
-        EXPECT_EQ(dir.read("out/mapinfo.txt"), "map MAP01") << c.what;
-        unlink(dir.at("out/mapinfo.txt").c_str());
-    }
-    EXPECT_EQ(dir.read("SYSTEM.WAD"), bytes);
-    EXPECT_EQ(dir.read("RO.WAD"), bytes);
+}
+
+TEST(InputCheck, ReadOnlyWadsListAndExtract)
+{
+    scratch dir;
+    write_readable_wads(dir);
+    expect_listed_and_extracted(dir, "ro.wad", "RO.WAD");
+}
+
+// As the WADs a system installs are: root's, mode 0644.
+TEST(InputCheck, WadsOfAnotherUserListAndExtract)
+{
+    POSIX_ONLY("permission bits and other users");
+    scratch dir;
+    write_readable_wads(dir);
+    expect_listed_and_extracted(dir, "system.wad", "SYSTEM.WAD", as_unprivileged_user(dir));
+    expect_listed_and_extracted(dir, "ro.wad", "RO.WAD", as_unprivileged_user(dir));
 }
 
 TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)
 {
+    POSIX_ONLY("a case-sensitive file system; on Windows its own case-insensitivity decides");
     scratch dir;
     mkdir(dir.at("sub").c_str(), 0755);
     dir.write("sub/Game.Wad", wad("IWAD", {}));

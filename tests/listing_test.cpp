@@ -137,6 +137,7 @@ TEST(Listing, ACutWadIsReportedOnStandardError)
 // unreadable instead of the bytes that happen to come next.
 TEST(Listing, ADirectoryThatCannotBeReachedIsNotReadElsewhere)
 {
+    POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
     scratch dir;
@@ -162,6 +163,7 @@ TEST(Listing, ADirectoryThatCannotBeReachedIsNotReadElsewhere)
 // its end. A pipe cannot seek to the directory, which is then unreadable.
 TEST(Listing, PipesAndFifosAsTheInputEndByThemselves)
 {
+    POSIX_ONLY("/dev/stdin and FIFOs");
     scratch dir;
     const std::string bytes = wad("PWAD", numbered_lumps(2));
     run_options options{dir.path(), bytes};

@@ -79,7 +79,8 @@ TEST(StandardStreams, ClosedAtStartForTheCreationToo)
 }
 
 // As `cat` ends: by SIGPIPE and without a word, even when started with
-// SIGPIPE ignored, as this harness starts it.
+// SIGPIPE ignored, as this harness starts it. Windows has no such signal:
+// there the run ends with 255, just as quietly.
 TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
 {
     scratch dir;
@@ -87,12 +88,17 @@ TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
     run_options options{dir.path()};
     options.stdout_limit = 1000;
     result r = run({"BIG.WAD", "-l"}, options);
-    EXPECT_EQ(r.signal, SIGPIPE);
+    if (windows_build()) {
+        EXPECT_EQ(r.status, 255);
+    } else {
+        EXPECT_EQ(r.signal, SIGPIPE);
+    }
     EXPECT_EQ(r.err, "");
 }
 
 TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
 {
+    POSIX_ONLY("/dev/full");
     scratch dir;
     dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {

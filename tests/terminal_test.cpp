@@ -115,6 +115,8 @@ TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
 
 TEST(PageKey, ComesFromTheTerminalEvenWhenStandardInputIsRedirected)
 {
+    if (windows_build())
+        GTEST_SKIP() << "Wine's console delivers no key when standard input is not the terminal";
     listing_fixture f(30);
     f.dir.write("answers", "q\nq\n");
     terminal_run t({"T.WAD", "-l"}, f.dir.path(), "", f.dir.at("answers"));
@@ -190,6 +192,7 @@ TEST(PageKey, OnlyPrintableAsciiOfNamesReachesATerminal)
 
 TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
 {
+    POSIX_ONLY("signals; Ctrl-C on the Windows console has a test of its own");
     const struct {
         const char *what;
         int signal_number;  // sent from outside; 0: typed on the terminal
@@ -229,6 +232,7 @@ TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
 // Started with SIGHUP ignored, as nohup starts it, the prompt is not ended by one.
 TEST(PageKey, AnIgnoredSignalStaysIgnored)
 {
+    POSIX_ONLY("signals ignored at start (nohup)");
     listing_fixture f(21);
     terminal_options options;
     options.cwd = f.dir.path();
@@ -246,6 +250,7 @@ TEST(PageKey, AnIgnoredSignalStaysIgnored)
 
 TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
 {
+    POSIX_ONLY("job control");
     listing_fixture f(21);
     terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, f.dir.path());
     ASSERT_TRUE(t.wait_for(PAGE_PROMPT));

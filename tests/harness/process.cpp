@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -50,6 +51,17 @@ bool windows_build()
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
 
+std::string null_device()
+{
+    return windows_build() ? "NUL" : "/dev/null";
+}
+
+std::size_t longest_name()
+{
+    // MinGW's PATH_MAX is 260.
+    return windows_build() ? 259 : PATH_MAX - 1;
+}
+
 const std::string &line_end()
 {
     static const std::string end = windows_build() ? "\r\n" : "\n";
@@ -68,6 +80,24 @@ std::string as_written(const std::string &text)
             written += c;
     }
     return written;
+}
+
+std::string as_read(const std::string &written)
+{
+    if (line_end() == "\n")
+        return written;
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written.compare(i, 2, "\r\n") == 0) {
+            text += '\n';
+            ++i;
+        } else if (written[i] == '\n') {
+            text += BARE_LINE_FEED;
+        } else {
+            text += written[i];
+        }
+    }
+    return text;
 }
 
 const char *fail_malloc_library()
@@ -217,6 +247,8 @@ result run(const std::vector<std::string> &args, const run_options &options)
     }
     spawn::record_status(raw, r.status, r.signal);
     r.peak_kib = usage.ru_maxrss;
+    r.out = as_read(r.out);
+    r.err = as_read(r.err);
     return r;
 }
 }  // namespace test

@@ -17,17 +17,33 @@ const std::string &program();
 const std::vector<std::string> &launcher();
 // True when the program under test is a Windows build.
 bool windows_build();
-// How the program ends its lines on standard output: "\r\n" for a Windows build.
+// Ends a test that checks something only POSIX systems have (permission
+// bits and other users, symbolic links, FIFOs, /dev/full, signals, job
+// control, strace or a preload reaching into the program), saying why.
+#define POSIX_ONLY(why)                     \
+    if (::test::windows_build())            \
+        GTEST_SKIP() << "POSIX only: " << why
+// The null device by the name the program's platform gives it.
+std::string null_device();
+// The longest name the program takes: its platform's PATH_MAX - 1.
+std::size_t longest_name();
+// How the program ends its lines on standard output and error: "\r\n" for
+// a Windows build, whose streams are in text mode.
 const std::string &line_end();
 // `text` with each "\n" written as the program writes it.
 std::string as_written(const std::string &text);
+// What the program wrote, with its line ends read back as "\n". A bare
+// "\n" from a program that ends its lines with "\r\n" shows as
+// BARE_LINE_FEED, so that a comparison catches it.
+std::string as_read(const std::string &written);
+inline const char *const BARE_LINE_FEED = "[bare line feed]";
 
 // The preload library that makes the 32768-byte allocation fail.
 const char *fail_malloc_library();
 
 struct result {
-    std::string out;
-    std::string err;
+    std::string out;     // standard output, as_read
+    std::string err;     // standard error, as_read
     int status = -1;     // exit status, or -1 when it did not exit
     int signal = 0;      // the signal that ended it, if one did
     bool timed_out = false;
