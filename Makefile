@@ -33,6 +33,7 @@ all:
 	$(BUILD_ALL)
 
 run:
+	sh tools/setup.sh run
 	$(CONFIGURE)
 	$(BUILD_ALL) --target lumpjack sample
 	cd $(BUILD) && ./lumpjack sample.wad -l
@@ -40,6 +41,7 @@ run:
 # The suite's programs are outside "all"; they are built here, with the
 # installed files that the checks of the install and the package need.
 test:
+	sh tools/setup.sh test
 	$(CONFIGURE) -DLUMPJACK_WERROR=ON
 	$(BUILD_ALL) --target all test_suite
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -48,6 +50,7 @@ test:
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench:
+	sh tools/setup.sh bench
 	$(CONFIGURE)
 	$(BUILD_ALL) --target lumpjack bench_inputs
 	sh tools/bench.sh $(BUILD)/lumpjack $(BUILD)/bench_inputs $(RUNS)

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Makes sure the Debian packages that a make target needs are installed:
+#   setup.sh run|test|bench
+# As root, what is missing is installed quietly (and nothing is done when
+# all is there). Otherwise the exact apt-get line is printed and the make
+# stops, so that no part of the suite is ever skipped in silence.
+set -eu
+
+missing=""
+need() {  # need PACKAGE TEST...: PACKAGE unless the test succeeds
+    package=$1
+    shift
+    "$@" >/dev/null 2>&1 || missing="$missing $package"
+}
+have() { command -v "$1"; }
+
+# Every target: the Linux build. GoogleTest is configured even by make run.
+need cmake have cmake
+need make have make
+need g++ have g++
+need libgtest-dev test -f /usr/include/gtest/gtest.h
+
+case ${1:-run} in
+run) ;;
+test)
+    # The sanitizer leg, the fault injection, the man page and the package.
+    need clang have clang++
+    need strace have strace
+    need groff-base have groff
+    need dpkg-dev have dpkg-shlibdeps
+    need lintian have lintian
+    # The Windows leg: the cross compiler and Wine.
+    need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix
+    need wine64 test -x /usr/lib/wine/wine64
+    ;;
+bench)
+    need hyperfine have hyperfine
+    need time test -x /usr/bin/time
+    ;;
+*)
+    echo "usage: setup.sh run|test|bench" >&2
+    exit 2
+    ;;
+esac
+
+[ -n "$missing" ] || exit 0
+if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing:$missing"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+else
+    echo "These Debian packages are missing. Install them, then run make again:" >&2
+    echo "  sudo apt-get install --no-install-recommends$missing" >&2
+    exit 1
+fi
