@@ -65,7 +65,7 @@ TEST(PageKey, QuitKeysEndTheRunRightAfterThePrompt)
         ASSERT_TRUE(wait_for_key_mode(t));
         t.type(key);
         EXPECT_EQ(t.wait_exit(), 255) << key;
-        EXPECT_EQ(t.output(), f.up_to(20) + PAGE_PROMPT + "\n")
+        EXPECT_EQ(t.output(), on_screen(f.up_to(20) + PAGE_PROMPT + "\n"))
             << "the key is not echoed, entry 21 never shown, and the shell's prompt gets a line of its own";
         EXPECT_TRUE(in_line_mode(t.mode()));
     }
@@ -97,7 +97,7 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
         ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
         t.type("q");
         EXPECT_EQ(t.wait_exit(), 255) << c.what;
-        EXPECT_EQ(t.output(), f.up_to(43) + PAGE_PROMPT + "\n") << c.what;
+        EXPECT_EQ(t.output(), on_screen(f.up_to(43) + PAGE_PROMPT + "\n")) << c.what;
         EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
     }
 }
@@ -109,7 +109,7 @@ TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
     t.type("x");
     EXPECT_EQ(t.wait_exit(), 0);
     std::string out = t.output();
-    EXPECT_NE(out.find(entry_line("L21", 21, 12 + 210)), std::string::npos);
+    EXPECT_NE(out.find(on_screen(entry_line("L21", 21, 12 + 210))), std::string::npos);
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
@@ -125,7 +125,7 @@ TEST(PageKey, ComesFromTheTerminalEvenWhenStandardInputIsRedirected)
     EXPECT_TRUE(t.still_running_after(300)) << "standard input answered the prompt";
     t.type(" ");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), f.up_to(30) + "\n");
+    EXPECT_EQ(t.output(), on_screen(f.up_to(30) + "\n"));
 }
 
 // Nobody sees a prompt that goes to a file or a pipe, so nobody is waited
@@ -144,7 +144,7 @@ TEST(PageKey, RedirectedOutputIsNeverWaitedFor)
         terminal_run t({"T.WAD", "-l"}, options);
         EXPECT_EQ(t.wait_exit(3000), 0) << (to_pipe ? "a pipe" : "a file") << ": the listing waited";
         EXPECT_EQ(to_pipe ? t.piped() : f.dir.read("out.txt"), f.up_to(50)) << (to_pipe ? "a pipe" : "a file");
-        EXPECT_EQ(t.output(), "");
+        EXPECT_EQ(t.output(), on_screen(""));
         EXPECT_TRUE(in_line_mode(t.mode()));
     }
 }
@@ -174,7 +174,7 @@ TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
     for (const auto &c : cases) {
         terminal_run t(c.args, dir.path(), "", c.answers.empty() ? "" : dir.at(c.answers));
         EXPECT_GE(t.wait_exit(), 0) << c.what;
-        EXPECT_EQ(t.output(), c.shown) << c.what;
+        EXPECT_EQ(t.output(), on_screen(c.shown)) << c.what;
     }
 }
 
@@ -186,8 +186,9 @@ TEST(PageKey, OnlyPrintableAsciiOfNamesReachesATerminal)
                            entry(0, 0, "\xc2\x9b" "2J~ \x80\xff"));
     terminal_run t({"N.WAD", "-l"}, dir.path());
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), listing_head("N.WAD", "PWAD", 4) + entry_line("A?[2J??Z", 0, 0) + entry_line("??", 0, 0) +
-                              entry_line("?31m", 0, 0) + entry_line("??2J~ ??", 0, 0) + "\n");
+    EXPECT_EQ(t.output(), on_screen(listing_head("N.WAD", "PWAD", 4) + entry_line("A?[2J??Z", 0, 0) +
+                                    entry_line("??", 0, 0) + entry_line("?31m", 0, 0) + entry_line("??2J~ ??", 0, 0) +
+                                    "\n"));
 }
 
 TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
@@ -263,7 +264,7 @@ TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
     EXPECT_TRUE(t.still_running_after(200));
     t.type("z");
     EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_NE(t.output().find(entry_line("L21", 21, 12 + 210)), std::string::npos);
+    EXPECT_NE(t.output().find(on_screen(entry_line("L21", 21, 12 + 210))), std::string::npos);
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 

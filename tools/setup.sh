@@ -14,15 +14,15 @@ need() {  # need PACKAGE TEST...: PACKAGE unless the test succeeds
 }
 have() { command -v "$1"; }
 
-# Every target: the Linux build. GoogleTest is configured even by make run.
+# Every target: the Linux build.
 need cmake have cmake
 need make have make
 need g++ have g++
-need libgtest-dev test -f /usr/include/gtest/gtest.h
 
 case ${1:-run} in
 run) ;;
 test)
+    need libgtest-dev test -f /usr/include/gtest/gtest.h
     # The sanitizer leg, the fault injection, the man page and the package.
     need clang have clang++
     need strace have strace

@@ -12,12 +12,90 @@
 #include <stdexcept>
 
 #include "expected.h"
+#include "process.h"
 #include "spawn.h"
 
 namespace test {
 
 using spawn::clock;
 using spawn::remaining_ms;
+
+namespace {
+
+constexpr std::size_t SCREEN_COLUMNS = 200;
+
+}  // namespace
+
+std::string screen_text(const std::string &bytes)
+{
+    std::vector<std::vector<std::string>> rows(1);  // each cell holds one character's bytes
+    std::size_t row = 0, column = 0, last_row = 0;
+    auto move_to_row = [&](std::size_t to) {
+        row = to;
+        if (rows.size() <= row)
+            rows.resize(row + 1);
+        last_row = std::max(last_row, row);
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            // A control sequence: parameters, then a final byte.
+            std::size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
+                ++end;
+            if (end == bytes.size())
+                break;
+            std::string parameters = bytes.substr(i + 2, end - i - 2);
+            std::size_t n = parameters.empty() || parameters[0] == '?' ? 1 : std::stoul(parameters);
+            switch (bytes[end]) {
+            case 'C':
+                column += n;
+                break;
+            case 'D':
+                column -= std::min(column, n);
+                break;
+            case 'K':
+                if (parameters.empty() || parameters == "0")
+                    rows[row].resize(std::min(rows[row].size(), column));
+                break;
+            default:  // showing and hiding the cursor, colours: nothing to see
+                break;
+            }
+            i = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            move_to_row(row + 1);
+        } else if (c == '\t') {
+            column = (column / 8 + 1) * 8;
+        } else if (c >= 0x80 && c < 0xc0 && column > 0) {
+            rows[row][column - 1] += static_cast<char>(c);  // the rest of a UTF-8 character
+        } else {
+            if (rows[row].size() <= column)
+                rows[row].resize(column + 1, " ");
+            rows[row][column++] = std::string(1, static_cast<char>(c));
+        }
+    }
+    std::string text;
+    for (std::size_t r = 0; r <= last_row; ++r) {
+        std::string line;
+        for (const std::string &cell : rows[r])
+            line += cell.empty() ? " " : cell;
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + (r < last_row ? "\n" : "");
+    }
+    return text;
+}
+
+std::string on_screen(const std::string &text)
+{
+    if (!windows_build())
+        return text;
+    std::string typed;
+    for (char c : text)
+        typed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return screen_text(typed);
+}
 
 namespace {
 
@@ -38,7 +116,10 @@ pid_t fork_on_terminal(int &master)
     mode.c_cc[VTIME] = 0;
     cfsetispeed(&mode, B38400);
     cfsetospeed(&mode, B38400);
-    winsize size{25, 80, 0, 0};
+    // Wine's console breaks lines at the terminal's width, and after a line
+    // of exactly that width shows an empty one: a wide terminal keeps the
+    // program's lines as they are.
+    winsize size{25, static_cast<unsigned short>(windows_build() ? SCREEN_COLUMNS : 80), 0, 0};
 
     pid_t pid = forkpty(&master, nullptr, &mode, &size);
     if (pid < 0)
@@ -173,7 +254,7 @@ bool terminal_run::wait_for(const std::string &text, int count, int timeout_ms)
 {
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        if (occurrences(output(), text) >= count)
+        if (occurrences(output(), on_screen(text)) >= count)
             return true;
         int left = remaining_ms(deadline);
         if (left == 0)
@@ -233,6 +314,8 @@ void terminal_run::send_signal(int signal_number)
 
 std::string terminal_run::output() const
 {
+    if (windows_build())
+        return screen_text(output_);
     std::string shown;
     for (std::size_t i = 0; i < output_.size(); ++i) {
         if (output_[i] == '\r' && i + 1 < output_.size() && output_[i + 1] == '\n')

@@ -21,6 +21,14 @@ struct terminal_options {
     std::string redirections;  // applied by the shell, as in run_options
 };
 
+// What a terminal shows after `bytes`, line by line, blanks at the ends
+// of lines left out: the way to compare output through a console that
+// moves the cursor instead of writing blanks and tabs (Wine's).
+std::string screen_text(const std::string &bytes);
+// `text` as the program's terminal shows it: unchanged on POSIX, where the
+// terminal passes the program's bytes through; on Windows, screen_text.
+std::string on_screen(const std::string &text);
+
 class terminal_run {
 public:
     terminal_run(const std::vector<std::string> &args, const terminal_options &options);
@@ -47,7 +55,8 @@ public:
     int wait_exit(int timeout_ms = 10000);
     void send_signal(int signal_number);
     int signal() const { return signal_; }
-    // What the terminal showed, with "\r\n" turned back into "\n".
+    // What the terminal showed, with "\r\n" turned back into "\n"; for a
+    // Windows build, as screen_text shows it.
     std::string output() const;
     // What the terminal showed, byte for byte.
     const std::string &raw_output() const { return output_; }

@@ -1,0 +1,50 @@
+#!/bin/sh
+# The Windows leg of make test: the suite of the Linux build, run against
+# the Windows build under Wine.
+#   wine_leg.sh LINUX_BUILD WINDOWS_BUILD [JOBS]
+#
+# Wine gets a prefix of its own inside the Windows build, made once, and
+# one persistent wineserver for the whole leg, so that a run of the program
+# costs tens of milliseconds instead of a Wine start-up. The tests that
+# look inside the Linux build (the block copy in-process) or at what ships
+# from it are not the Windows program's and are left to the Linux legs;
+# every other test runs, and a POSIX-only one says why it is skipped.
+set -eu
+linux_build=$(cd "$1" && pwd)
+windows_build=$(cd "$2" && pwd)
+jobs=${3:-2}
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+export WINEPREFIX="$windows_build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the command line's bytes as UTF-8 only in a UTF-8 locale.
+export LC_ALL=C.UTF-8
+# Every Wine command of the leg must find the same wineserver, whose
+# socket lives under TMPDIR.
+unset TMPDIR
+export LUMPJACK_PROGRAM="$windows_build/lumpjack.exe"
+export LUMPJACK_LAUNCHER="$wine"
+
+[ -f "$LUMPJACK_PROGRAM" ] || { echo "wine_leg.sh: no $LUMPJACK_PROGRAM; run make windows" >&2; exit 1; }
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # Made alone: first runs racing to make a prefix can fail.
+    "$wine" wineboot -i >/dev/null 2>&1
+    # A program that crashes ends, instead of filling standard output with
+    # the debugger's report.
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+    "$wineserver" -w
+fi
+
+"$wineserver" -p 2>/dev/null || true
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# The first run starts Wine's background services, which keep the standard
+# error they were started with open for as long as the server lives: here
+# that is /dev/null, not a test's pipe.
+"$wine" "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
+
+cd "$linux_build"
+ctest --output-on-failure -j "$jobs" -E '^(BlockCopy|Ships)\.'
