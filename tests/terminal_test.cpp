@@ -82,6 +82,8 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
         {"cursor up", "\x1b[A"},
         {"F5", "\x1b[15~"},
         {"F1 in application mode", "\x1bOP"},
+        {"Home", "\x1b[H"},
+        {"Delete", "\x1b[3~"},
         {"Alt-q", "\x1bq"},
         {"a two-byte character", "\xc3\xa9"},
         {"a space", " "},
