@@ -1,0 +1,236 @@
+// Windows: the standard handles, the arguments, opening files and telling
+// them apart. Names are UTF-8 in the program and UTF-16 for the system,
+// whose file names are case-insensitive by themselves.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "wide.h"
+
+namespace {
+
+// The arguments as the program sees them, alive for the whole run.
+std::vector<std::string> argument_text;
+std::vector<char *> argument_pointers;
+
+// Ctrl-C and Ctrl-Break end the run as they end a console program by
+// default (Wine's default would end it with status 0).
+BOOL WINAPI on_interrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+// A descriptor without a usable handle: the program was started without
+// it, and the C library stands in a placeholder. A directory is no stream
+// either; Wine hands over its current one for a closed descriptor.
+bool has_handle(int fd)
+{
+    intptr_t value = _get_osfhandle(fd);
+    if (value == -1 || value == -2 || value == 0)
+        return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(value);
+    SetLastError(NO_ERROR);
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return false;
+    FILE_STANDARD_INFO info;
+    return type != FILE_TYPE_DISK || !GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) ||
+           !info.Directory;
+}
+
+void open_null_device_on(int fd)
+{
+    HANDLE null_device = CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null_device == INVALID_HANDLE_VALUE)
+        std::_Exit(255);
+    int opened = _open_osfhandle(reinterpret_cast<intptr_t>(null_device), fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened < 0)
+        std::_Exit(255);
+    if (opened != fd) {
+        if (_dup2(opened, fd) != 0)
+            std::_Exit(255);
+        _close(opened);
+    }
+    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    SetStdHandle(which[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// The C library's arguments are in the ANSI code page, which cannot hold
+// every name; the wide command line can.
+void take_wide_arguments(int &argc, char **&argv)
+{
+    int count = 0;
+    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        std::fputs("lumpjack: cannot read the command line\n", stderr);
+        std::_Exit(255);
+    }
+    argument_text.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        argument_text.push_back(to_utf8(wide[i], std::wcslen(wide[i])));
+    LocalFree(wide);
+    for (std::string &argument : argument_text)
+        argument_pointers.push_back(&argument[0]);
+    argument_pointers.push_back(nullptr);
+    argc = count;
+    argv = argument_pointers.data();
+}
+
+// What tells one file from another: a disk file (or directory) by its
+// volume and its index on the volume. The console, NUL and pipes have no
+// such identity.
+enum class kind { disk_file, other, unknown };
+struct identity {
+    DWORD volume = 0;
+    DWORD index_high = 0;
+    DWORD index_low = 0;
+};
+
+kind identify(HANDLE handle, identity &id)
+{
+    SetLastError(NO_ERROR);
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
+        return kind::unknown;
+    if (type != FILE_TYPE_DISK)
+        return kind::other;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return kind::unknown;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index_high = info.nFileIndexHigh;
+    id.index_low = info.nFileIndexLow;
+    return kind::disk_file;
+}
+
+bool same_identity(const identity &a, const identity &b)
+{
+    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+}
+
+// A stream over `handle`, which it then owns; null (and the handle closed)
+// on failure.
+std::FILE *stream_of(HANDLE handle, int flags, const char *mode)
+{
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE *stream = _fdopen(fd, mode);
+    if (stream == nullptr)
+        _close(fd);
+    return stream;
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+void start_run(int &argc, char **&argv)
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (!has_handle(fd))
+            open_null_device_on(fd);
+    }
+    // Answers are read as bytes: a "\r\n" is taken apart by the line reader
+    // and a Ctrl-Z byte is no end. Output is text, as a console program's.
+    if (_setmode(0, _O_BINARY) < 0 || _setmode(1, _O_TEXT) < 0 || _setmode(2, _O_TEXT) < 0)
+        std::_Exit(255);
+    // No dialog box for a drive without a disk: the open just fails.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    SetConsoleCtrlHandler(on_interrupt, TRUE);
+    take_wide_arguments(argc, argv);
+}
+
+std::FILE *open_input(const char *name)
+{
+    std::wstring wide;
+    if (!name_to_wide(name, wide))
+        return nullptr;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) == FILE_TYPE_DISK &&
+        (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    return stream_of(file, _O_RDONLY | _O_BINARY, "rb");
+}
+
+output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
+{
+    identity input_id;
+    kind input_kind = identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input))), input_id);
+    std::wstring wide;
+    if (input_kind == kind::unknown || !name_to_wide(name, wide))
+        return output_open::failed;
+
+    // By name first, so that the input is recognised even where it could
+    // not be opened for writing (the read-only attribute).
+    HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named != INVALID_HANDLE_VALUE) {
+        identity named_id;
+        bool is_input = identify(named, named_id) == kind::disk_file && input_kind == kind::disk_file &&
+                        same_identity(named_id, input_id);
+        CloseHandle(named);
+        if (is_input)
+            return output_open::is_input;
+    }
+
+    // Never emptied by the open: the name may lead to the input by a way
+    // that the look by name could not see.
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return output_open::failed;
+    identity opened_id;
+    kind opened_kind = identify(file, opened_id);
+    output_open outcome = output_open::opened;
+    if (opened_kind == kind::unknown)
+        outcome = output_open::failed;
+    else if (opened_kind == kind::disk_file && input_kind == kind::disk_file && same_identity(opened_id, input_id))
+        outcome = output_open::is_input;
+    else if (opened_kind == kind::other && input_kind == kind::other)
+        outcome = output_open::failed;  // two devices or pipes: nothing tells them apart
+    else if (opened_kind == kind::disk_file) {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
+            outcome = output_open::failed;
+    }
+    if (outcome != output_open::opened) {
+        CloseHandle(file);
+        return outcome;
+    }
+    stream = stream_of(file, _O_WRONLY | _O_BINARY, "wb");
+    return stream != nullptr ? output_open::opened : output_open::failed;
+}
+
+bool seek_to(std::FILE *stream, unsigned long long offset)
+{
+    return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
+}
+
+bool seek_to_end(std::FILE *stream)
+{
+    return _fseeki64(stream, 0, SEEK_END) == 0;
+}
+
+long long position_of(std::FILE *stream)
+{
+    return _ftelli64(stream);
+}
