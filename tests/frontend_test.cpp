@@ -48,7 +48,7 @@ TEST(CommandLine, BadOptionsGetTheirMessageAlone)
     } cases[] = {
         {"l", length},   {"-ll", length},  {"", length},     {"-", length},
         {"/l", dash},    {"ll", dash},     {"--", letter},   {"-L", letter},
-        {"-N", letter},  {"-E", letter},   {"-x", letter},   {"-\xc3", letter},
+        {"-N", letter},  {"-E", letter},   {"-x", letter},
     };
     scratch dir;
     dir.write("GAME.WAD", wad("PWAD", {}));
@@ -60,6 +60,17 @@ TEST(CommandLine, BadOptionsGetTheirMessageAlone)
         }
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"GAME.WAD"});
+}
+
+// Any two bytes make an option of the right length; a byte above 127 is
+// no letter.
+TEST(CommandLine, AnOptionOfTwoBytesIsJudgedByItsSecond)
+{
+    POSIX_ONLY("arguments of any bytes: Windows passes them as text, in UTF-8 here");
+    scratch dir;
+    result r = run({"GAME.WAD", "-\xc3"}, {dir.path()});
+    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+    EXPECT_EQ(r.status, 255);
 }
 
 TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)

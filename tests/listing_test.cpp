@@ -127,7 +127,7 @@ TEST(Listing, ACutWadIsReportedOnStandardError)
     result r = run({"cut.wad", "-l"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "lumpjack: warning: CUT.WAD: 390 of 400 directory entries could not be read\n");
-    std::string out = dir.read("out.txt");
+    std::string out = as_read(dir.read("out.txt"));
     EXPECT_EQ(occurrences(out, "\n\tEntry: "), 400);
     EXPECT_EQ(occurrences(out, entry_line("", 0, 0)), 390);
 }
@@ -192,7 +192,7 @@ TEST(Listing, HugeCountInATinyFileEndsAfter32768Lines)
     result r = run({"H.WAD", "-l"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.timed_out);
-    std::string out = dir.read("out.txt");
+    std::string out = as_read(dir.read("out.txt"));
     EXPECT_EQ(occurrences(out, "\n\tEntry: "), 32768);
     EXPECT_EQ(occurrences(out, entry_line("ONLY", 0, 12)), 1);
     EXPECT_EQ(out.substr(out.size() - entry_line("", 0, 0).size()), entry_line("", 0, 0));
@@ -208,7 +208,7 @@ TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)
     options.stdout_path = dir.at("out.txt");
     result r = run({"R.WAD", "-l"}, options);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("out.txt"), expected_listing("R.WAD", "PWAD", lumps));
+    EXPECT_EQ(as_read(dir.read("out.txt")), expected_listing("R.WAD", "PWAD", lumps));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ std::string self_answering_wad()
 
 TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
 {
+    POSIX_ONLY("descriptors closed by the shell: under Wine they are Wine's own");
     const std::string bytes = self_answering_wad();
     const std::string head = listing_head("G.WAD", "PWAD", 1) + entry_line("LUMP", 5000, 12);
     const std::string eof = BANNER + "\nExtracting raw data from a directory entry..." +
@@ -68,6 +69,7 @@ TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
 
 TEST(StandardStreams, ClosedAtStartForTheCreationToo)
 {
+    POSIX_ONLY("descriptors closed by the shell: under Wine they are Wine's own");
     scratch dir;
     dir.write("raw.bin", "raw bytes");
     run_options options{dir.path(), "new.wad\nlump\n"};

@@ -46,14 +46,9 @@ bool in_line_mode(const termios &mode)
 // The prompt is written just before the terminal is switched, so a test
 // types only once the switch has been made; a key typed earlier would be
 // echoed, as on any terminal.
-bool wait_for_key_mode(const terminal_run &t)
+bool wait_for_key_mode(terminal_run &t)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (in_key_mode(t.mode()))
-            return true;
-        usleep(1000);
-    }
-    return false;
+    return t.wait_for_key_mode() && in_key_mode(t.mode());
 }
 
 TEST(PageKey, QuitKeysEndTheRunRightAfterThePrompt)
@@ -145,7 +140,7 @@ TEST(PageKey, RedirectedOutputIsNeverWaitedFor)
             options.stdout_path = f.dir.at("out.txt");
         terminal_run t({"T.WAD", "-l"}, options);
         EXPECT_EQ(t.wait_exit(3000), 0) << (to_pipe ? "a pipe" : "a file") << ": the listing waited";
-        EXPECT_EQ(to_pipe ? t.piped() : f.dir.read("out.txt"), f.up_to(50)) << (to_pipe ? "a pipe" : "a file");
+        EXPECT_EQ(as_read(to_pipe ? t.piped() : f.dir.read("out.txt")), f.up_to(50)) << (to_pipe ? "a pipe" : "a file");
         EXPECT_EQ(t.output(), on_screen(""));
         EXPECT_TRUE(in_line_mode(t.mode()));
     }

@@ -93,9 +93,13 @@ TEST(Windows, NamesBeyondAsciiTypedAtThePrompt)
     scratch dir;
     dir.write("blade.raw", "blade");
     terminal_run t({"blade.raw", "-n"}, dir.path());
+    // Each answer is typed once the console reads: typed earlier, it would
+    // be the terminal's line that Wine's console gets, with its line end.
     ASSERT_TRUE(t.wait_for("create: "));
+    ASSERT_TRUE(t.wait_for_key_mode());
     t.type("\xc3\xa9p\xc3\xa9" "e.wad\r");
     ASSERT_TRUE(t.wait_for("this data: "));
+    ASSERT_TRUE(t.wait_for_key_mode());
     t.type("sword\r");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(dir.read("\xc3\xa9p\xc3\xa9" "e.wad"), header("PWAD", 1, 17) + "blade" + entry(12, 5, "SWORD"));
@@ -110,8 +114,7 @@ TEST(Windows, CtrlCAtThePromptEndsTheRun)
     dir.write("T.WAD", wad("PWAD", numbered_lumps(21)));
     terminal_run t({"T.WAD", "-l"}, dir.path());
     ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
-    for (int i = 0; i < 2000 && (t.mode().c_lflag & ICANON) != 0; ++i)
-        usleep(1000);
+    ASSERT_TRUE(t.wait_for_key_mode());
     t.type("\x03");
     int status = t.wait_exit();
     EXPECT_NE(status, 0);

@@ -263,6 +263,19 @@ bool terminal_run::wait_for(const std::string &text, int count, int timeout_ms)
     }
 }
 
+bool terminal_run::wait_for_key_mode(int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        termios now = mode();
+        if ((now.c_lflag & (ICANON | ECHO)) == 0)
+            return true;
+        if (remaining_ms(deadline) == 0)
+            return false;
+        drain(1);
+    }
+}
+
 void terminal_run::type(const std::string &keys)
 {
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))

@@ -49,6 +49,10 @@ public:
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
     bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
     void type(const std::string &keys);
+    // Waits until the terminal is in non-canonical mode without echo, as a
+    // program reading single keys sets it (and Wine's console, whenever it
+    // reads input); false on time-out. Keys typed earlier would be echoed.
+    bool wait_for_key_mode(int timeout_ms = 2000);
     // True when the program is still running after `ms` milliseconds.
     bool still_running_after(int ms);
     // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
