@@ -5,10 +5,14 @@
 # make bench: time -e, -n and -l on large inputs against dd and cat with
 #             hyperfine (RUNS=n runs per command) and check peak memory.
 # make package: build the .deb in $(BUILD), the same bytes from the same
-#               commit.
-# Each builds only what it needs; BUILD and SANITIZE_BUILD name the folders.
+#               commit, and the Windows zip in $(WINDOWS_BUILD).
+# make windows: cross-build the Windows console program,
+#               $(WINDOWS_BUILD)/lumpjack.exe, with warnings as errors.
+# Each builds only what it needs; BUILD, SANITIZE_BUILD and WINDOWS_BUILD
+# name the folders.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNS ?= 11
 # The package's time stamps: those of the last commit or, without git, of
@@ -25,8 +29,12 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 SANITIZE_CONFIGURE = cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	-DCMAKE_CXX_COMPILER=clang++ -DLUMPJACK_SANITIZE=ON -DLUMPJACK_WERROR=ON
 BUILD_ALL = cmake --build $(BUILD) -j $(JOBS)
+# The build runs make_sample under Wine, in a prefix made for it first.
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DLUMPJACK_WERROR=ON
+WINDOWS_BUILD_ALL = sh cmake/wineprefix.sh $(WINDOWS_BUILD)/wineprefix && cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-.PHONY: all run test bench package clean
+.PHONY: all run test bench package windows clean
 
 all:
 	$(CONFIGURE)
@@ -40,12 +48,15 @@ run:
 
 # The suite's programs are outside "all"; they are built here, with the
 # installed files that the checks of the install and the package need.
+# The Windows build comes first: its zip is checked with the Linux build.
 test:
 	sh tools/setup.sh test
-	$(CONFIGURE) -DLUMPJACK_WERROR=ON
+	$(WINDOWS_CONFIGURE)
+	$(WINDOWS_BUILD_ALL)
+	$(CONFIGURE) -DLUMPJACK_WERROR=ON -DLUMPJACK_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	$(BUILD_ALL) --target all test_suite
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(SANITIZE_CONFIGURE)
+	$(SANITIZE_CONFIGURE) -DLUMPJACK_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all test_suite
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -59,6 +70,13 @@ package:
 	$(CONFIGURE)
 	$(BUILD_ALL)
 	cd $(BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
+	$(WINDOWS_CONFIGURE)
+	$(WINDOWS_BUILD_ALL)
+	cd $(WINDOWS_BUILD) && umask 022 && cpack -G ZIP
+
+windows:
+	$(WINDOWS_CONFIGURE)
+	$(WINDOWS_BUILD_ALL)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(WINDOWS_BUILD)

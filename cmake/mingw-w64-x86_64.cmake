@@ -19,6 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The build runs its own tools (make_sample) under Wine, in a Wine prefix of
-# the build folder's own; the first run creates it.
+# the build folder's own, which make windows makes first (wineprefix.sh).
+# Every Wine command on a prefix must find the same wineserver, whose socket
+# lives under TMPDIR.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8 /usr/lib/wine/wine64)
+  /usr/bin/env -u TMPDIR WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
+  /usr/lib/wine/wine64)

@@ -10,7 +10,7 @@ source=$1 linux=$2 windows=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumpjack-zip-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
 [ -f "$windows/lumpjack.exe" ] && [ -f "$windows/CPackConfig.cmake" ] ||
     fail "no Windows build in $windows: run make windows"
