@@ -85,6 +85,12 @@ unsigned char read_key()
                 continue;  // neither a key nor a character
             return 0;      // cursor, function and the other extended keys
         }
+        // Alt with a key is an extended key too (a terminal sends it as
+        // Escape and the key); AltGr, which types characters, is Alt with Ctrl.
+        DWORD state = key.dwControlKeyState;
+        if ((state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0 &&
+            (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0)
+            return 0;
         // The second half of a surrogate pair comes as a key of its own,
         // but belongs to the character its first half has answered with.
         if (IS_LOW_SURROGATE(unit))
