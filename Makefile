@@ -59,6 +59,7 @@ test:
 	$(SANITIZE_CONFIGURE) -DLUMPJACK_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target all test_suite
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	sh tests/wine_leg.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
 bench:
 	sh tools/setup.sh bench

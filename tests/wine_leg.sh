@@ -29,15 +29,8 @@ export LUMPJACK_LAUNCHER="$wine"
 
 [ -f "$LUMPJACK_PROGRAM" ] || { echo "wine_leg.sh: no $LUMPJACK_PROGRAM; run make windows" >&2; exit 1; }
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    # Made alone: first runs racing to make a prefix can fail.
-    "$wine" wineboot -i >/dev/null 2>&1
-    # A program that crashes ends, instead of filling standard output with
-    # the debugger's report.
-    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
-    "$wineserver" -w
-fi
+# The Windows build's own prefix, made before anything runs in it.
+sh "$(dirname "$0")/../cmake/wineprefix.sh" "$WINEPREFIX"
 
 "$wineserver" -p 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
