@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -67,20 +66,28 @@ void open_null_device_on(int fd)
     SetStdHandle(which[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
 }
 
-// The C library's arguments are in the ANSI code page, which cannot hold
-// every name; the wide command line can.
+// The C library's own parse of the command line, in UTF-16 (msvcrt.dll).
+struct _startupinfo {
+    int newmode;
+};
+extern "C" int __cdecl __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env, int expand_wildcards,
+                                      _startupinfo *info);
+
+// The arguments main gets are in the ANSI code page, which cannot hold
+// every name; the wide ones can. Both come from the same parse.
 void take_wide_arguments(int &argc, char **&argv)
 {
     int count = 0;
-    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) {
+    wchar_t **wide = nullptr;
+    wchar_t **environment = nullptr;
+    _startupinfo info{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
         std::fputs("lumpjack: cannot read the command line\n", stderr);
         std::_Exit(255);
     }
     argument_text.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         argument_text.push_back(to_utf8(wide[i], std::wcslen(wide[i])));
-    LocalFree(wide);
     for (std::string &argument : argument_text)
         argument_pointers.push_back(&argument[0]);
     argument_pointers.push_back(nullptr);
