@@ -77,6 +77,11 @@ void write_output(const char *text, std::size_t size);
 // it could not be written. A closed pipe ends the run quietly instead.
 bool flush_output();
 
+// Writes `size` bytes to standard error, where the program's warnings and
+// the failure of standard output go. Its own failure is not reported:
+// there is nowhere left to report it.
+void write_error(const char *text, std::size_t size);
+
 // The next byte of standard input, or EOF at its end or on an error.
 int read_input_byte();
 

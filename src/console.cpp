@@ -17,25 +17,46 @@ namespace {
 // counts as ending with one.
 bool at_line_start = true;
 
-void print_formatted(const char *format, std::va_list arguments)
+std::string formatted(const char *format, std::va_list arguments)
 {
     std::va_list again;
     va_copy(again, arguments);
     char small[256];
     int length = std::vsnprintf(small, sizeof small, format, arguments);
-    if (length > 0) {
-        std::size_t size = static_cast<std::size_t>(length);
-        if (size < sizeof small) {
-            write_output(small, size);
-            at_line_start = small[size - 1] == '\n';
-        } else {
-            std::string text(size + 1, '\0');
-            std::vsnprintf(&text[0], text.size(), format, again);
-            write_output(text.data(), size);
-            at_line_start = text[size - 1] == '\n';
-        }
+    std::string text;
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(&text[0], text.size(), format, again);
+        text.pop_back();
     }
     va_end(again);
+    return text;
+}
+
+void print_formatted(const char *format, std::va_list arguments)
+{
+    // Most lines fit here, so that a long listing allocates nothing.
+    std::va_list again;
+    va_copy(again, arguments);
+    char small[256];
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
+        write_output(small, static_cast<std::size_t>(length));
+        at_line_start = small[length - 1] == '\n';
+    } else if (length > 0) {
+        std::string text = formatted(format, again);
+        write_output(text.data(), text.size());
+        at_line_start = text.back() == '\n';
+    }
+    va_end(again);
+}
+
+void print_error(const std::string &text)
+{
+    std::string line = "lumpjack: " + text + "\n";
+    write_error(line.data(), line.size());
 }
 
 // A shell prompt that follows starts on a line of its own; output that is
@@ -49,11 +70,10 @@ void end_line_on_terminal()
 [[noreturn]] void output_failed()
 {
     int error = errno;
-    std::fprintf(stderr, "lumpjack: error writing to standard output%s%s\n", error != 0 ? ": " : "",
-                 error != 0 ? std::strerror(error) : "");
+    print_error(std::string("error writing to standard output") + (error != 0 ? ": " : "") +
+                (error != 0 ? std::strerror(error) : ""));
     std::exit(255);
 }
-
 
 }  // namespace
 
@@ -75,12 +95,10 @@ void warn(const char *format, ...)
 {
     end_line_on_terminal();
     show_output();
-    std::fputs("lumpjack: ", stderr);
     std::va_list arguments;
     va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
+    print_error(formatted(format, arguments));
     va_end(arguments);
-    std::fputc('\n', stderr);
 }
 
 void read_line(char *buffer, std::size_t size)

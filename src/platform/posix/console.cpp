@@ -23,6 +23,12 @@ bool flush_output()
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
+void write_error(const char *text, std::size_t size)
+{
+    std::fwrite(text, 1, size, stderr);
+    std::fflush(stderr);
+}
+
 int read_input_byte()
 {
     return std::getc(stdin);

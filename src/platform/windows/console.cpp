@@ -49,11 +49,10 @@ std::size_t incomplete_tail(const std::string &text)
 
 // Whole strings, each in as few calls as the console takes: one call shows
 // a line at once rather than character by character.
-bool write_console(const char *text, std::size_t size)
+bool write_console(HANDLE console, const char *text, std::size_t size)
 {
     std::wstring wide;
     to_wide(text, size, wide, false);
-    HANDLE console = handle_of(stdout);
     std::size_t done = 0;
     while (done < wide.size()) {
         std::size_t left = wide.size() - done;
@@ -158,7 +157,7 @@ void write_output(const char *text, std::size_t size)
     }
     console_pending.append(text, size);
     std::size_t whole = console_pending.size() - incomplete_tail(console_pending);
-    if (whole > 0 && !write_console(console_pending.data(), whole))
+    if (whole > 0 && !write_console(handle_of(stdout), console_pending.data(), whole))
         console_failed();
     console_pending.erase(0, whole);
 }
@@ -171,12 +170,23 @@ bool flush_output()
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             stdout_failed();
     } else if (!console_pending.empty()) {
-        if (!write_console(console_pending.data(), console_pending.size()))
+        if (!write_console(handle_of(stdout), console_pending.data(), console_pending.size()))
             console_failed();
         console_pending.clear();
     }
     errno = output_error;
     return output_error == 0;
+}
+
+void write_error(const char *text, std::size_t size)
+{
+    static const bool console = is_console(handle_of(stderr));
+    if (console) {
+        write_console(handle_of(stderr), text, size);
+    } else {
+        std::fwrite(text, 1, size, stderr);
+        std::fflush(stderr);
+    }
 }
 
 int read_input_byte()
