@@ -191,7 +191,6 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
 
 TEST(Create, AFullDiskIsAWriteError)
 {
-    POSIX_ONLY("/dev/full");
     for (std::size_t size : {10u, 40000u}) {
         scratch dir;
         dir.write("r", std::string(size, 'r'));
@@ -237,14 +236,18 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
 
 TEST(Create, RawInputThatCannotSeekIsAReadError)
 {
-    POSIX_ONLY("FIFOs and /dev/tty");
     scratch dir;
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
     EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError reading from FIFO. Exiting.");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("o.wad"), "");
+}
 
+TEST(Create, ATerminalAsTheRawInputIsAReadError)
+{
+    POSIX_ONLY("/dev/tty");
+    scratch dir;
     dir.write("answers", "t.wad\nx\n");
     terminal_run t({"/dev/tty", "-n"}, dir.path(), "", dir.at("answers"));
     EXPECT_EQ(t.wait_exit(), 255);

@@ -286,7 +286,6 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
 
 TEST(Extract, AFullDiskIsAWriteError)
 {
-    POSIX_ONLY("/dev/full");
     scratch dir;
     dir.write("F.WAD", wad("PWAD", {{"SMALL", "0123456789"}, {"LARGE", std::string(40000, 'd')}}));
     for (const std::string lump : {"SMALL", "LARGE"}) {

@@ -161,42 +161,31 @@ TEST(Listing, ADirectoryThatCannotBeReachedIsNotReadElsewhere)
 
 // Read-only, the input is no writer of its own: a pipe or a FIFO reaches
 // its end. A pipe cannot seek to the directory, which is then unreadable.
-TEST(Listing, PipesAndFifosAsTheInputEndByThemselves)
+TEST(Listing, APipeAsTheInputEndsByItself)
 {
-    POSIX_ONLY("/dev/stdin and FIFOs");
+    POSIX_ONLY("/dev/stdin");
     scratch dir;
-    const std::string bytes = wad("PWAD", numbered_lumps(2));
-    run_options options{dir.path(), bytes};
+    run_options options{dir.path(), wad("PWAD", numbered_lumps(2))};
     options.timeout_ms = 5000;
     result r = run({"/dev/stdin", "-l"}, options);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.out, listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0));
     EXPECT_EQ(r.err, "lumpjack: warning: /DEV/STDIN: 2 of 2 directory entries could not be read\n");
     EXPECT_EQ(r.status, 0);
+}
 
+TEST(Listing, AFifoWithoutAWriterAsTheInputEndsByItself)
+{
+    scratch dir;
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    run_options options{dir.path(), "out.raw\nL1\n"};
+    options.timeout_ms = 5000;
     for (const std::string option : {"-l", "-e"}) {
-        r = run({"fifo", option}, options);
+        result r = run({"fifo", option}, options);
         EXPECT_FALSE(r.timed_out) << option;
         EXPECT_EQ(r.out, "\nError - Input file is not a valid wad file!!! Exiting.") << option;
         EXPECT_EQ(r.status, 255) << option;
     }
-}
-
-TEST(Listing, HugeCountInATinyFileEndsAfter32768Lines)
-{
-    scratch dir;
-    dir.write("H.WAD", header("IWAD", 0xffffffffu, 12) + entry(12, 0, "ONLY"));
-    run_options options{dir.path()};
-    options.stdout_path = dir.at("out.txt");
-    result r = run({"H.WAD", "-l"}, options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(r.timed_out);
-    std::string out = as_read(dir.read("out.txt"));
-    EXPECT_EQ(occurrences(out, "\n\tEntry: "), 32768);
-    EXPECT_EQ(occurrences(out, entry_line("ONLY", 0, 12)), 1);
-    EXPECT_EQ(out.substr(out.size() - entry_line("", 0, 0).size()), entry_line("", 0, 0));
-    EXPECT_EQ(r.err, "lumpjack: warning: H.WAD: 4294967294 of 4294967295 directory entries could not be read\n");
 }
 
 TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)

@@ -24,30 +24,16 @@ std::string self_answering_wad()
     return wad("PWAD", {{"LUMP", data}});
 }
 
-TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
+struct closed_case {
+    const char *what;
+    std::string option, redirections, answers;
+    int status;
+    std::string out;
+};
+
+void expect_wad_untouched(const std::vector<closed_case> &cases)
 {
-    POSIX_ONLY("descriptors closed by the shell: under Wine they are Wine's own");
     const std::string bytes = self_answering_wad();
-    const std::string head = listing_head("G.WAD", "PWAD", 1) + entry_line("LUMP", 5000, 12);
-    const std::string eof = BANNER + "\nExtracting raw data from a directory entry..." +
-                            "\nEnter the name of the raw file to create: " +
-                            "\nError - Unexpected end of input. Exiting.";
-    const struct {
-        const char *what;
-        std::string option, redirections, answers;
-        int status;
-        std::string out;
-    } cases[] = {
-        {"-l, standard output closed", "-l", ">&-", "", 0, ""},
-        {"-l, standard input closed", "-l", "<&-", "", 0, head},
-        {"-l, standard error closed", "-l", "2>&-", "", 0, head},
-        {"-l, all three closed", "-l", "<&- >&- 2>&-", "", 0, ""},
-        {"-l, output failing, standard error closed", "-l", ">/dev/full 2>&-", "", 255, ""},
-        {"-e, standard output closed", "-e", ">&-", "made.raw\nLUMP\n", 0, ""},
-        {"-e, standard input closed", "-e", "<&-", "", 255, eof},
-        {"-e, standard input and output closed", "-e", "<&- >&-", "", 255, ""},
-        {"-e, standard error closed", "-e", "2>&-", "", 255, eof},
-    };
     for (const auto &c : cases) {
         scratch dir;
         dir.write("G.WAD", bytes);
@@ -67,9 +53,36 @@ TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
     }
 }
 
+const std::string LISTED = listing_head("G.WAD", "PWAD", 1) + entry_line("LUMP", 5000, 12);
+const std::string ASKED_ONCE = BANNER + "\nExtracting raw data from a directory entry..." +
+                               "\nEnter the name of the raw file to create: " +
+                               "\nError - Unexpected end of input. Exiting.";
+
+TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
+{
+    expect_wad_untouched({
+        {"-l, standard output closed", "-l", ">&-", "", 0, ""},
+        {"-l, standard input closed", "-l", "<&-", "", 0, LISTED},
+        {"-l, standard error closed", "-l", "2>&-", "", 0, LISTED},
+        {"-e, standard output closed", "-e", ">&-", "made.raw\nLUMP\n", 0, ""},
+        {"-e, standard input closed", "-e", "<&-", "", 255, ASKED_ONCE},
+        {"-e, standard error closed", "-e", "2>&-", "", 255, ASKED_ONCE},
+    });
+}
+
+TEST(StandardStreams, SeveralClosedAtStartNeverLeadToTheWad)
+{
+    POSIX_ONLY("several descriptors closed by the shell: under Wine, Wine's own take their places");
+    expect_wad_untouched({
+        {"-l, all three closed", "-l", "<&- >&- 2>&-", "", 0, ""},
+        {"-l, output failing, standard error closed", "-l", ">/dev/full 2>&-", "", 255, ""},
+        {"-e, standard input and output closed", "-e", "<&- >&-", "", 255, ""},
+    });
+}
+
 TEST(StandardStreams, ClosedAtStartForTheCreationToo)
 {
-    POSIX_ONLY("descriptors closed by the shell: under Wine they are Wine's own");
+    POSIX_ONLY("several descriptors closed by the shell: under Wine, Wine's own take their places");
     scratch dir;
     dir.write("raw.bin", "raw bytes");
     run_options options{dir.path(), "new.wad\nlump\n"};
@@ -100,7 +113,6 @@ TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
 
 TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
 {
-    POSIX_ONLY("/dev/full");
     scratch dir;
     dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
     for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {

@@ -25,7 +25,11 @@ export LC_ALL=C.UTF-8
 # socket lives under TMPDIR.
 unset TMPDIR
 export LUMPJACK_PROGRAM="$windows_build/lumpjack.exe"
-export LUMPJACK_LAUNCHER="$wine"
+# Without address space randomization: with it, about one Wine start in
+# three thousand fails before the program runs ("failed to map the shared
+# user data"), with status 1 and no output; 21000 starts without it never
+# did.
+export LUMPJACK_LAUNCHER="setarch -R $wine"
 
 [ -f "$LUMPJACK_PROGRAM" ] || { echo "wine_leg.sh: no $LUMPJACK_PROGRAM; run make windows" >&2; exit 1; }
 
