@@ -5,7 +5,8 @@
 # make bench: time -e, -n and -l on large inputs against dd and cat with
 #             hyperfine (RUNS=n runs per command) and check peak memory.
 # make package: build the .deb in $(BUILD), the same bytes from the same
-#               commit, and the Windows zip in $(WINDOWS_BUILD).
+#               commit (make deb), and the Windows zip in $(WINDOWS_BUILD)
+#               (make zip).
 # make windows: cross-build the Windows console program,
 #               $(WINDOWS_BUILD)/lumpjack.exe, with warnings as errors.
 # Each builds only what it needs; BUILD, SANITIZE_BUILD and WINDOWS_BUILD
@@ -34,7 +35,7 @@ WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DLUMPJACK_WERROR=ON
 WINDOWS_BUILD_ALL = sh cmake/wineprefix.sh $(WINDOWS_BUILD)/wineprefix && cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-.PHONY: all run test bench package windows clean
+.PHONY: all run test bench package deb zip windows clean
 
 all:
 	$(CONFIGURE)
@@ -67,15 +68,19 @@ bench:
 	$(BUILD_ALL) --target lumpjack bench_inputs
 	sh tools/bench.sh $(BUILD)/lumpjack $(BUILD)/bench_inputs $(RUNS)
 
-package:
+package: deb zip
+
+deb:
+	sh tools/setup.sh deb
 	$(CONFIGURE)
 	$(BUILD_ALL)
 	cd $(BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
-	$(WINDOWS_CONFIGURE)
-	$(WINDOWS_BUILD_ALL)
+
+zip: windows
 	cd $(WINDOWS_BUILD) && umask 022 && cpack -G ZIP
 
 windows:
+	sh tools/setup.sh windows
 	$(WINDOWS_CONFIGURE)
 	$(WINDOWS_BUILD_ALL)
 

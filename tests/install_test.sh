@@ -101,7 +101,7 @@ package)
         fail "the copyright file's licence differs from LICENSE"
     ;;
 reproducible)
-    # make package twice, from two copies of the source tree in different
+    # make deb twice, from two copies of the source tree in different
     # folders, made seconds apart, under different umasks and time zones:
     # the two .deb files must be the same bytes. Without git (the copies
     # have none) the package's time is the changelog's.
@@ -112,11 +112,11 @@ reproducible)
         (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude="$inside" -cf - .) |
             (cd "$scratch/$side/src" && tar -xf -)
     done
-    (umask 022 && TZ=UTC make -C "$scratch/one/src" BUILD="$scratch/one/build" package) >"$scratch/one.log" 2>&1 ||
-        { cat "$scratch/one.log" >&2; fail "make package failed"; }
+    (umask 022 && TZ=UTC make -C "$scratch/one/src" BUILD="$scratch/one/build" deb) >"$scratch/one.log" 2>&1 ||
+        { cat "$scratch/one.log" >&2; fail "make deb failed"; }
     sleep 1
-    (umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" BUILD="$scratch/two/deeper/build" package) \
-        >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make package failed"; }
+    (umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" BUILD="$scratch/two/deeper/build" deb) \
+        >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make deb failed"; }
     one=$(ls "$scratch"/one/build/lumpjack_*.deb) two=$(ls "$scratch"/two/deeper/build/lumpjack_*.deb)
     sha256sum "$one" "$two"
     cmp "$one" "$two" || fail "two builds of one source differ"

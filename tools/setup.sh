@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes sure the Debian packages that a make target needs are installed:
-#   setup.sh run|test|bench
+#   setup.sh run|test|bench|deb|windows
 # As root, what is missing is installed quietly (and nothing is done when
 # all is there). Otherwise the exact apt-get line is printed and the make
 # stops, so that no part of the suite is ever skipped in silence.
@@ -19,26 +19,37 @@ need cmake have cmake
 need make have make
 need g++ have g++
 
+windows() {  # the cross compiler, and Wine, which runs the build's own tools
+    need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix
+    need wine64 test -x /usr/lib/wine/wine64
+}
+
 case ${1:-run} in
 run) ;;
+deb)
+    need dpkg-dev have dpkg-shlibdeps
+    ;;
+windows)
+    windows
+    ;;
 test)
     need libgtest-dev test -f /usr/include/gtest/gtest.h
-    # The sanitizer leg, the fault injection, the man page and the package.
+    # The sanitizer leg, the fault injection, the man page and the packages.
     need clang have clang++
     need strace have strace
     need groff-base have groff
     need dpkg-dev have dpkg-shlibdeps
     need lintian have lintian
-    # The Windows leg: the cross compiler and Wine.
-    need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix
-    need wine64 test -x /usr/lib/wine/wine64
+    need unzip have unzip
+    # The Windows leg.
+    windows
     ;;
 bench)
     need hyperfine have hyperfine
     need time test -x /usr/bin/time
     ;;
 *)
-    echo "usage: setup.sh run|test|bench" >&2
+    echo "usage: setup.sh run|test|bench|deb|windows" >&2
     exit 2
     ;;
 esac
