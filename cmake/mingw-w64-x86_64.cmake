@@ -20,8 +20,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The build runs its own tools (make_sample) under Wine, in a Wine prefix of
 # the build folder's own, which make windows makes first (wineprefix.sh).
-# Every Wine command on a prefix must find the same wineserver, whose socket
-# lives under TMPDIR.
+# The environment is that of cmake/wine-env.sh, which CMake cannot source.
 set(CMAKE_CROSSCOMPILING_EMULATOR
   /usr/bin/env -u TMPDIR WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
-  /usr/lib/wine/wine64)
+  setarch -R /usr/lib/wine/wine64)

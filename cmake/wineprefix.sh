@@ -6,18 +6,13 @@
 # make a prefix can fail. A program that crashes in it just ends, instead
 # of filling standard output with the debugger's report.
 set -eu
-mkdir -p "$1"
-WINEPREFIX=$(cd "$1" && pwd)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Every Wine command on a prefix must find the same wineserver, whose
-# socket lives under TMPDIR.
-unset TMPDIR
-wine=/usr/lib/wine/wine64
+WINEPREFIX=$1
+. "$(dirname "$0")/wine-env.sh"
 
 exec 9>"$WINEPREFIX.lock"
 flock 9
 [ ! -f "$WINEPREFIX/system.reg" ] || exit 0
-"$wine" wineboot -i >/dev/null 2>&1
-"$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+$wine wineboot -i >/dev/null 2>&1
+$wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
-/usr/lib/wine/wineserver64 -w
+"$wineserver" -w

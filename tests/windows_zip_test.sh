@@ -44,12 +44,8 @@ fi
 
 # Wine in the Windows build's own prefix.
 sh "$source/cmake/wineprefix.sh" "$windows/wineprefix"
-WINEPREFIX=$(cd "$windows/wineprefix" && pwd)
-export WINEPREFIX WINEDEBUG=-all
-# Wine takes the command line's bytes as UTF-8 only in a UTF-8 locale.
-export LC_ALL=C.UTF-8
-unset TMPDIR
-wine=/usr/lib/wine/wine64
+WINEPREFIX=$windows/wineprefix
+. "$source/cmake/wine-env.sh"
 
 # Text-mode output: every "\n" of the Linux build's is "\r\n", and there is
 # no other "\r".
@@ -65,14 +61,14 @@ same_as_linux() {  # same_as_linux WINDOWS_OUTPUT LINUX_OUTPUT WHAT
 mkdir "$scratch/work"
 cd "$scratch/work"
 status=0
-"$wine" "$unpacked/lumpjack.exe" </dev/null >usage 2>usage.err || status=$?
+$wine "$unpacked/lumpjack.exe" </dev/null >usage 2>usage.err || status=$?
 [ "$status" -eq 0 ] || { cat usage.err >&2; fail "the usage screen ended with $status"; }
 "$linux/lumpjack" >usage.linux
 same_as_linux usage usage.linux "the usage screen"
 
 cp "$linux/sample.wad" sample.wad
 status=0
-"$wine" "$unpacked/lumpjack.exe" sample.wad -l </dev/null >listing 2>listing.err || status=$?
+$wine "$unpacked/lumpjack.exe" sample.wad -l </dev/null >listing 2>listing.err || status=$?
 [ "$status" -eq 0 ] || { cat listing.err >&2; fail "-l ended with $status"; }
 [ ! -s listing.err ] || { cat listing.err >&2; fail "-l wrote to standard error"; }
 "$linux/lumpjack" sample.wad -l </dev/null >listing.linux
@@ -81,7 +77,7 @@ same_as_linux listing listing.linux "the listing"
 
 # Files are written byte for byte: the lump's "\n" stay as they are.
 status=0
-printf 'mapinfo.txt\r\nmapinfo\r\n' | "$wine" "$unpacked/lumpjack.exe" sample.wad -e >extraction 2>&1 || status=$?
+printf 'mapinfo.txt\r\nmapinfo\r\n' | $wine "$unpacked/lumpjack.exe" sample.wad -e >extraction 2>&1 || status=$?
 [ "$status" -eq 0 ] || { cat extraction >&2; fail "-e ended with $status"; }
 printf 'linux.txt\nmapinfo\n' | "$linux/lumpjack" sample.wad -e >/dev/null
 grep -q '^map MAP01' linux.txt || fail "the Linux build extracted no MAPINFO"

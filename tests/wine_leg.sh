@@ -14,22 +14,10 @@ linux_build=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
 jobs=${3:-2}
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver64
-export WINEPREFIX="$windows_build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine takes the command line's bytes as UTF-8 only in a UTF-8 locale.
-export LC_ALL=C.UTF-8
-# Every Wine command of the leg must find the same wineserver, whose
-# socket lives under TMPDIR.
-unset TMPDIR
+WINEPREFIX="$windows_build/wineprefix"
+. "$(dirname "$0")/../cmake/wine-env.sh"
 export LUMPJACK_PROGRAM="$windows_build/lumpjack.exe"
-# Without address space randomization: with it, about one Wine start in
-# three thousand fails before the program runs ("failed to map the shared
-# user data"), with status 1 and no output; 21000 starts without it never
-# did.
-export LUMPJACK_LAUNCHER="setarch -R $wine"
+export LUMPJACK_LAUNCHER="$wine"
 
 [ -f "$LUMPJACK_PROGRAM" ] || { echo "wine_leg.sh: no $LUMPJACK_PROGRAM; run make windows" >&2; exit 1; }
 
@@ -41,7 +29,7 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The first run starts Wine's background services, which keep the standard
 # error they were started with open for as long as the server lives: here
 # that is /dev/null, not a test's pipe.
-"$wine" "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
+$wine "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
 
 cd "$linux_build"
 ctest --output-on-failure -j "$jobs" -E '^(BlockCopy|Ships)\.'

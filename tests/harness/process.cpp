@@ -68,20 +68,6 @@ const std::string &line_end()
     return end;
 }
 
-std::string as_written(const std::string &text)
-{
-    if (line_end() == "\n")
-        return text;
-    std::string written;
-    for (char c : text) {
-        if (c == '\n')
-            written += line_end();
-        else
-            written += c;
-    }
-    return written;
-}
-
 std::string as_read(const std::string &written)
 {
     if (line_end() == "\n")

@@ -30,8 +30,6 @@ std::size_t longest_name();
 // How the program ends its lines on standard output and error: "\r\n" for
 // a Windows build, whose streams are in text mode.
 const std::string &line_end();
-// `text` with each "\n" written as the program writes it.
-std::string as_written(const std::string &text);
 // What the program wrote, with its line ends read back as "\n". A bare
 // "\n" from a program that ends its lines with "\r\n" shows as
 // BARE_LINE_FEED, so that a comparison catches it.

@@ -62,8 +62,6 @@ public:
     // What the terminal showed, with "\r\n" turned back into "\n"; for a
     // Windows build, as screen_text shows it.
     std::string output() const;
-    // What the terminal showed, byte for byte.
-    const std::string &raw_output() const { return output_; }
     // What came through standard output's pipe (stdout_pipe).
     const std::string &piped() const { return piped_; }
     termios mode() const;
