@@ -4,6 +4,7 @@
 #define LUMPJACK_CONSOLE_H
 
 #include <cstddef>
+#include <string>
 
 // MinGW takes "printf" for Microsoft's formats; the program's are C99's.
 #ifdef __MINGW32__
@@ -15,14 +16,23 @@
 // Writes to standard output, formatted as printf does.
 void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 
+// A name (of a file, or typed at a prompt) as standard output shows it: on
+// a terminal, every byte that could control it becomes "?", since a file
+// name can come from anywhere; elsewhere, as it is.
+std::string shown(const char *name);
+
 // Makes everything printed so far visible, before the program waits for a
 // key or a line. When standard output cannot be written, the run ends as
 // end_run says.
 void show_output();
 
-// Writes one line to standard error, behind "lumpjack: ", after ending the
-// current line of standard output on a terminal.
+// Writes one line to standard error, behind "lumpjack: ". It starts on a
+// line of its own also where standard error and output are one terminal,
+// file or pipe.
 void warn(const char *format, ...) LUMPJACK_PRINTF(1, 2);
+
+// From now on nothing is written to standard error: it leads to the input.
+void mute_errors();
 
 // Reads one answer from standard input into `buffer` (`size` bytes, the
 // terminator included), without its "\n" or "\r\n"; nothing else is

@@ -4,14 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "platform.h"
 
 constexpr std::size_t COPY_BUFFER_SIZE = 32768;
 
-// Copies `size` bytes from the current position of `input` (the file named
-// by `filename`) to the current position of `output` (named `output_name`
-// in messages) through one heap buffer. Ends the run when the buffer cannot
-// be had, when `input` ends early or when `output` cannot be written.
-void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const char *output_name);
+// Copies `size` bytes from offset `from` of `input` (the file named by
+// `filename`) to `output` (named `output_name` in messages), behind what
+// was written to it before, through one heap buffer: one read and one
+// write per block. Ends the run when the buffer cannot be had, when
+// `input` ends early or fails, or when `output` cannot be written.
+void block_copy(platform_file *input, std::uint64_t from, platform_file *output, std::uint32_t size,
+                const char *output_name);
 
 #endif

@@ -5,7 +5,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "platform.h"
 
 // Longest name the program holds, terminator included: the command-line
 // file name and every answer typed at a prompt.
@@ -27,28 +28,36 @@ struct DIRENTRY {
     char name[LUMP_NAME_SIZE];
 };
 
-static_assert(sizeof(WADHEADER) == 12, "WADHEADER must match the 12-byte header on disk");
-static_assert(sizeof(DIRENTRY) == 16, "DIRENTRY must match the 16-byte entry on disk");
-
-constexpr std::size_t WADHEADER_SIZE = sizeof(WADHEADER);
-constexpr std::size_t DIRENTRY_SIZE = sizeof(DIRENTRY);
+constexpr std::size_t WADHEADER_SIZE = 12;
+constexpr std::size_t DIRENTRY_SIZE = 16;
 
 // Program-wide state: zero at start, lives for the whole run.
 extern char filename[NAME_BUFFER_SIZE];  // input name, upper-cased
 extern const char *typed_filename;       // input name as typed, for opening it
-extern std::FILE *fp;                    // the input stream
+extern platform_file *fp;                // the input
 extern WADHEADER wadheader;
+extern std::size_t header_length;        // bytes of the header the input holds
 extern DIRENTRY direntry;
 extern std::uint32_t index1;             // the listing's position in the directory
 
-// Reads one record as a block. Bytes that arrive replace the record's
-// leading bytes; the rest keep their value. Returns the bytes read.
-std::size_t read_record(std::FILE *stream, WADHEADER &header);
-std::size_t read_record(std::FILE *stream, DIRENTRY &entry);
+// The records' bytes on disk and back, field by field, little-endian.
+void encode(const WADHEADER &header, unsigned char (&bytes)[WADHEADER_SIZE]);
+void encode(const DIRENTRY &entry, unsigned char (&bytes)[DIRENTRY_SIZE]);
+void decode(const unsigned char *bytes, DIRENTRY &entry);
 
 // Writes one record as a block; true when all of it was written.
-bool write_record(std::FILE *stream, const WADHEADER &header);
-bool write_record(std::FILE *stream, const DIRENTRY &entry);
+bool write_record(platform_file *file, const WADHEADER &header);
+bool write_record(platform_file *file, const DIRENTRY &entry);
+
+enum class entry_read {
+    read,     // `entry` holds it
+    missing,  // the file ends before it; `entry` is all zero
+    failed,   // a read error; `entry` is all zero
+};
+// Reads entry `index` (from 0) of the directory of `fp`, from its own
+// place, dirpointer + 16 * index: one entry that cannot be read never
+// shifts another. The directory is read a block of entries at a time.
+entry_read read_entry(std::uint32_t index, DIRENTRY &entry);
 
 // The signed 32-bit value of an unsigned on-disk field, as the listing shows it.
 std::int64_t as_signed(std::uint32_t value);
@@ -60,11 +69,17 @@ void upper_case(char *text);
 // taken as the same.
 bool same_text_any_case(const char *a, const char *b);
 
-// Creates, or empties, the file of the name typed for the file to create
-// and opens it for binary writing. Ends the run when `name` names the input
-// file (`filename` in any letter case, or any other way to the file open as
-// `fp`), which is then left as it was, or when it cannot be created.
-std::FILE *create_output(const char *name);
+// Opens the file of the name typed for the file to create, creating it
+// when it does not exist; an existing file keeps its bytes until
+// empty_output. Ends the run when `name` names the input file (`filename`
+// in any letter case, or any other way to the file open as `fp`), which is
+// then left as it was, or when it cannot be created.
+platform_file *create_output(const char *name);
+
+// Keeps the input from being written through a standard stream that leads
+// to it: the run ends, before anything is written to standard output, when
+// standard output does; nothing is written to standard error when it does.
+void guard_input(standard_streams streams);
 
 // Opens `filename` for reading as `fp` and reads `wadheader`; ends the run
 // unless the file is an IWAD or a PWAD.

@@ -1,14 +1,16 @@
-// The system side of the program: the standard descriptors, opening files
-// and telling them apart, the block copy's data path, standard output, line
-// input and the page key. The operations reach the system only through
-// here; each platform has its own implementation under src/platform/.
+// The system side of the program: the start of a run, files and their
+// identity, standard output, error and input, and the page key. The
+// operations reach the system only through here; each platform has its own
+// implementation under src/platform/, which includes nothing of the
+// program's but this header.
 #ifndef LUMPJACK_PLATFORM_H
 #define LUMPJACK_PLATFORM_H
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 
-// ---- Files and identity ------------------------------------------------
+// ---- The run -----------------------------------------------------------
 
 // Called before anything else, with main's arguments. Opens the null
 // device on any of standard input, output and error that is closed, so that
@@ -19,71 +21,97 @@
 // of names.
 void start_run(int &argc, char **&argv);
 
-// Opens an existing file for binary reading, by `name` as typed or, when no
-// file has exactly that name, by the one file in the same directory whose
-// name differs from it only in letter case. Directories never open. Null on
+// ---- Files ---------------------------------------------------------------
+
+// An open file. No position is kept in step with anything: every read says
+// where it reads, and writes follow one another from the file's start.
+struct platform_file;
+
+// Opens an existing file for reading only, by `name` as typed or, where
+// file names are case-sensitive and no file has exactly that name, by the
+// one file in the same directory whose name differs from it only in letter
+// case. Directories never open; a FIFO waits for its writer. Null on
 // failure.
-std::FILE *open_input(const char *name);
+platform_file *open_input(const char *name);
 
 enum class output_open {
-    opened,    // `stream` is the file, created or emptied
-    is_input,  // the name leads to the file open as the input; left as it was
+    opened,    // `file` is open for writing, created when it did not exist
+    is_input,  // the name leads to the file open as `input`; left as it was
     failed,    // cannot be created, or cannot be told apart from the input
 };
-// Opens `name` for binary writing, creating it when it does not exist. An
-// existing file is emptied only once it is known not to be `input`.
-output_open open_output(const char *name, std::FILE *input, std::FILE *&stream);
+// Opens `name` for writing, creating it when it does not exist. An existing
+// file is never emptied here: empty_file does that once the caller is ready.
+output_open open_output(const char *name, const platform_file *input, platform_file *&file);
 
-// Moves to an absolute offset or to the end; false when the system refuses.
-bool seek_to(std::FILE *stream, unsigned long long offset);
-bool seek_to_end(std::FILE *stream);
-// The current offset, or -1 when it cannot be told.
-long long position_of(std::FILE *stream);
+// Cuts a file opened by open_output to length 0 (a device or a pipe is
+// left alone). False when the system refuses.
+bool empty_file(platform_file *file);
 
-// ---- Bulk I/O ------------------------------------------------------------
-
-// The block copy's data moves by the files' descriptors, one system call
-// per block, past stdio's buffers: through them, a block that does not
-// start on a buffer boundary is split into two calls. bulk_begin places the
-// descriptor at the stream's position (writing out what is buffered, giving
-// back what was read ahead); bulk_end hands the stream back positioned
-// behind the bytes moved. Either is false when the position cannot be made
-// certain. An input that cannot seek stays with stdio, which may hold bytes
-// read ahead; an output always goes by its descriptor.
-enum class bulk_direction { input, output };
-struct bulk_stream {
-    std::FILE *stream = nullptr;
-    int fd = -1;            // -1: an input read through stdio
-    bool seekable = false;
-    bool moved = false;     // bytes went through the descriptor
+struct file_read {
+    std::size_t got = 0;  // bytes delivered, from the start of the buffer
+    bool failed = false;  // an error, not the end of the file, cut it short
 };
-bool bulk_begin(bulk_stream &bulk, std::FILE *stream, bulk_direction direction);
-// Up to `size` bytes; fewer only at the end of the file or on an error.
-std::size_t bulk_read(bulk_stream &from, void *buffer, std::size_t size);
-// True when all `size` bytes were written.
-bool bulk_write(bulk_stream &to, const void *buffer, std::size_t size);
-bool bulk_end(bulk_stream &bulk);
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file
+// or on an error. A file that cannot be read at an offset (a pipe) is read
+// on from where it is, so only the offsets that follow on are reached.
+file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size);
 
-// ---- Standard output and input --------------------------------------------
+// Writes all of `size` bytes behind what was written before; false when
+// any of them could not be written.
+bool write_all(platform_file *file, const void *buffer, std::size_t size);
+
+// The length of a file, found without reading it; false for a file that
+// has none (a pipe, a terminal).
+bool size_of(platform_file *file, std::uint64_t &size);
+
+// Closes the file; false when the system reports that what was written
+// may not all be there.
+bool close_file(platform_file *file);
+
+// Which of standard output and standard error lead to the input: the file
+// open as `file`, or the file `name` leads to (found as open_input finds
+// it). Writing to them would change the input.
+struct standard_streams {
+    bool output = false;
+    bool error = false;
+};
+standard_streams streams_leading_to(const platform_file *file);
+standard_streams streams_leading_to(const char *name);
+
+// ---- Standard output, error and input --------------------------------------
 
 // True when standard output is a terminal (the console on Windows).
 bool output_is_terminal();
 
-// Writes `size` bytes of program output to standard output. A failure is
-// kept for flush_output to report.
+// True when standard error is a terminal, and when it is the same file,
+// pipe or terminal as standard output.
+bool error_is_terminal();
+bool error_shares_output();
+
+// `name` as a terminal may show it: every byte that could control the
+// terminal becomes "?". `from_system` says the name is the system's text
+// (a file name) rather than bytes from a file (a lump name).
+std::string terminal_safe(const std::string &name, bool from_system);
+
+// Writes `size` bytes of program output to standard output: at once on a
+// terminal, otherwise when the buffer fills or flush_output is called. A
+// failure is kept for flush_output to report.
 void write_output(const char *text, std::size_t size);
 
 // Writes out all program output so far; false, with errno set, when any of
 // it could not be written. A closed pipe ends the run quietly instead.
 bool flush_output();
 
-// Writes `size` bytes to standard error, where the program's warnings and
-// the failure of standard output go. Its own failure is not reported:
-// there is nowhere left to report it.
+// Writes `size` bytes to standard error at once. Its own failure is not
+// reported: there is nowhere left to report it.
 void write_error(const char *text, std::size_t size);
 
-// The next byte of standard input, or EOF at its end or on an error.
-int read_input_byte();
+// Reads one line of standard input into `line`, without its "\n":
+// `terminated` tells whether a "\n" ended it. At most `longest` + 2 bytes
+// are taken, so that a line too long for the caller shows as such without
+// reading all of it. False at the end of input (or on an error) before any
+// byte.
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest);
 
 // ---- The page key ------------------------------------------------------
 
@@ -91,7 +119,7 @@ int read_input_byte();
 // returns its character code: 0 for a key that sends an escape sequence or
 // an extended key, 27 for Escape alone, the first byte of a multi-byte
 // character. Without a terminal to read from it returns at once with a
-// code that is not "q" or "Q".
+// code that is not "q" or "Q". The caller has made its prompt visible.
 unsigned char read_key();
 
 #endif

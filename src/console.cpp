@@ -13,9 +13,10 @@
 
 namespace {
 
-// Whether standard output so far ends with a line break; nothing printed
-// counts as ending with one.
+// Whether the screen's current line, or standard output so far, ends with
+// a line break; nothing printed counts as ending with one.
 bool at_line_start = true;
+bool errors_muted;
 
 std::string formatted(const char *format, std::va_list arguments)
 {
@@ -55,7 +56,15 @@ void print_formatted(const char *format, std::va_list arguments)
 
 void print_error(const std::string &text)
 {
-    std::string line = "lumpjack: " + text + "\n";
+    if (errors_muted)
+        return;
+    std::string line = "lumpjack: " + (error_is_terminal() ? terminal_safe(text, true) : text) + "\n";
+    // The current line of standard output is ended first where both show.
+    if (error_shares_output()) {
+        if (!at_line_start)
+            line.insert(0, "\n");
+        at_line_start = true;
+    }
     write_error(line.data(), line.size());
 }
 
@@ -85,6 +94,11 @@ void print(const char *format, ...)
     va_end(arguments);
 }
 
+std::string shown(const char *name)
+{
+    return output_is_terminal() ? terminal_safe(name, true) : std::string(name);
+}
+
 void show_output()
 {
     if (!flush_output())
@@ -93,7 +107,6 @@ void show_output()
 
 void warn(const char *format, ...)
 {
-    end_line_on_terminal();
     show_output();
     std::va_list arguments;
     va_start(arguments, format);
@@ -101,33 +114,30 @@ void warn(const char *format, ...)
     va_end(arguments);
 }
 
+void mute_errors()
+{
+    errors_muted = true;
+}
+
 void read_line(char *buffer, std::size_t size)
 {
     show_output();
 
-    std::size_t length = 0;
-    bool any = false;
-    int c;
-    while ((c = read_input_byte()) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        if (c == '\0')
-            fail("\nError - Answer contains a zero byte. Exiting.");
-        if (length + 1 >= size) {
-            // A "\r\n" right at the limit still ends an answer that fits.
-            if (c == '\r' && (c = read_input_byte()) == '\n') {
-                buffer[length] = '\0';
-                return;
-            }
-            fail("\nError - Answer is too long. Exiting.");
-        }
-        buffer[length++] = static_cast<char>(c);
-    }
-    if (!any)
+    std::string line;
+    bool terminated = false;
+    if (!read_input_line(line, terminated, size - 1))
         fail("\nError - Unexpected end of input. Exiting.");
-    if (c == '\n' && length > 0 && buffer[length - 1] == '\r')
+    // A "\r\n" right at the limit still ends an answer that fits.
+    std::size_t length = line.size();
+    if (terminated && length > 0 && line[length - 1] == '\r')
         --length;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\0')
+            fail("\nError - Answer contains a zero byte. Exiting.");
+        if (i + 1 >= size && i < length)
+            fail("\nError - Answer is too long. Exiting.");
+    }
+    std::memcpy(buffer, line.data(), length);
     buffer[length] = '\0';
 }
 

@@ -7,7 +7,8 @@
 #include "lumpjack.h"
 #include "platform.h"
 
-void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const char *output_name)
+void block_copy(platform_file *input, std::uint64_t from, platform_file *output, std::uint32_t size,
+                const char *output_name)
 {
     void *buf = std::malloc(COPY_BUFFER_SIZE);
     if (buf == nullptr)
@@ -15,25 +16,20 @@ void block_copy(std::FILE *input, std::FILE *output, std::uint32_t size, const c
 
     // Whole blocks while more than one block remains, then the rest in one
     // read and one write. What did arrive of a short block is still written.
-    // A position that cannot be made certain, before or after, fails the
-    // copy as surely as a read or a write does.
-    bulk_stream from, to;
-    bool read_ok = bulk_begin(from, input, bulk_direction::input);
-    bool write_ok = bulk_begin(to, output, bulk_direction::output);
+    bool read_ok = true, write_ok = true;
     std::uint64_t remaining = size;
     while (remaining > 0 && read_ok && write_ok) {
         std::size_t block = remaining > COPY_BUFFER_SIZE ? COPY_BUFFER_SIZE : static_cast<std::size_t>(remaining);
-        std::size_t got = bulk_read(from, buf, block);
-        read_ok = got == block;
-        write_ok = got == 0 || bulk_write(to, buf, got);
+        file_read r = read_at(input, from, buf, block);
+        read_ok = r.got == block;
+        write_ok = r.got == 0 || write_all(output, buf, r.got);
+        from += block;
         remaining -= block;
     }
-    read_ok = bulk_end(from) && read_ok;
-    write_ok = bulk_end(to) && write_ok;
 
     std::free(buf);
     if (!write_ok)
-        fail("\nError writing to %s. Exiting.", output_name);
+        fail("\nError writing to %s. Exiting.", shown(output_name).c_str());
     if (!read_ok)
-        fail("\nError reading from %s. Exiting.", filename);
+        fail("\nError reading from %s. Exiting.", shown(filename).c_str());
 }

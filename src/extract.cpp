@@ -1,7 +1,6 @@
 // Option -e: copies one lump of a WAD out to a raw file.
 #include "extract.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "console.h"
@@ -36,38 +35,34 @@ void extract_entry()
     print("Enter the name of the directory entry to extract: ");
     read_line(dir_name, sizeof dir_name);
     upper_case(dir_name);
-    print("\nSearching %s for %s...", filename, dir_name);
+    print("\nSearching %s for %s...", shown(filename).c_str(), shown(dir_name).c_str());
 
-    // Bytes read from anywhere else are not the directory.
-    if (!seek_to(fp, wadheader.dirpointer))
-        fail("\nError reading from %s. Exiting.", filename);
-    // An entry that cannot be read in full ends the search: the directory
-    // has run past the end of the file, and a count alone never keeps it going.
-    for (std::uint64_t ind = 1; ind <= wadheader.num_dir_entries; ++ind) {
-        if (read_record(fp, direntry) != DIRENTRY_SIZE)
+    // The search ends where the directory does: at the end of the file, and
+    // a count alone never keeps it going. A read error is no "not found".
+    for (std::uint64_t ind = 1; ind <= wadheader.num_dir_entries && !found; ++ind) {
+        entry_read got = read_entry(static_cast<std::uint32_t>(ind - 1), direntry);
+        if (got == entry_read::failed)
+            fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+        if (got == entry_read::missing)
             break;
-        if (name_matches(direntry, dir_name)) {
-            found = true;
-            break;
-        }
+        found = name_matches(direntry, dir_name);
     }
     if (!found)
-        fail("Directory entry: %s was not found! Exiting.", dir_name);
+        fail("Directory entry: %s was not found! Exiting.", shown(dir_name).c_str());
 
     print("Found! Extracting...");
-    std::FILE *rawfile = create_output(rawname);
+    platform_file *rawfile = create_output(rawname);
+    if (!empty_file(rawfile))
+        fail("\nError - Could not create file: %s. Exiting.", shown(rawname).c_str());
 
-    // A stream that cannot seek would hand over the wrong bytes.
-    if (!seek_to(fp, direntry.startaddr))
-        fail("\nError reading from %s. Exiting.", filename);
-    block_copy(fp, rawfile, direntry.length, rawname);
+    block_copy(fp, direntry.startaddr, rawfile, direntry.length, rawname);
 
     // Nothing was written to the input, so its close cannot lose anything.
-    std::fclose(fp);
+    close_file(fp);
     fp = nullptr;
-    if (std::fclose(rawfile) != 0)
-        fail("\nError writing to %s. Exiting.", rawname);
+    if (!close_file(rawfile))
+        fail("\nError writing to %s. Exiting.", shown(rawname).c_str());
 
-    print("Done.\n%s created and written.", rawname);
+    print("Done.\n%s created and written.", shown(rawname).c_str());
     end_run(0);
 }

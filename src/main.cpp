@@ -1,6 +1,5 @@
 // The command-line front end: the banner, the usage screen, the option
 // checks and the dispatch to one operation.
-#include <cstdio>
 #include <cstring>
 
 #include "console.h"

@@ -8,8 +8,9 @@
 
 char filename[NAME_BUFFER_SIZE];
 const char *typed_filename;
-std::FILE *fp;
+platform_file *fp;
 WADHEADER wadheader;
+std::size_t header_length;
 DIRENTRY direntry;
 std::uint32_t index1;
 
@@ -34,13 +35,6 @@ void put_le32(unsigned char *bytes, std::uint32_t value)
     bytes[3] = static_cast<unsigned char>(value >> 24);
 }
 
-void encode(const WADHEADER &header, unsigned char *bytes)
-{
-    std::memcpy(bytes, header.type, sizeof header.type);
-    put_le32(bytes + 4, header.num_dir_entries);
-    put_le32(bytes + 8, header.dirpointer);
-}
-
 void decode(const unsigned char *bytes, WADHEADER &header)
 {
     std::memcpy(header.type, bytes, sizeof header.type);
@@ -48,7 +42,35 @@ void decode(const unsigned char *bytes, WADHEADER &header)
     header.dirpointer = get_le32(bytes + 8);
 }
 
-void encode(const DIRENTRY &entry, unsigned char *bytes)
+// The directory block last read: entries from `block_first` on, of which
+// `block_got` bytes arrived before the file ended or a read failed.
+constexpr std::uint32_t ENTRIES_PER_BLOCK = 512;
+unsigned char block[ENTRIES_PER_BLOCK * DIRENTRY_SIZE];
+std::uint32_t block_first, block_entries;
+std::size_t block_got;
+bool block_failed;
+
+void read_block_of(std::uint32_t index)
+{
+    block_first = index - index % ENTRIES_PER_BLOCK;
+    std::uint32_t left = wadheader.num_dir_entries - block_first;
+    block_entries = left < ENTRIES_PER_BLOCK ? left : ENTRIES_PER_BLOCK;
+    file_read r = read_at(fp, wadheader.dirpointer + std::uint64_t{DIRENTRY_SIZE} * block_first, block,
+                          block_entries * DIRENTRY_SIZE);
+    block_got = r.got;
+    block_failed = r.failed;
+}
+
+}  // namespace
+
+void encode(const WADHEADER &header, unsigned char (&bytes)[WADHEADER_SIZE])
+{
+    std::memcpy(bytes, header.type, sizeof header.type);
+    put_le32(bytes + 4, header.num_dir_entries);
+    put_le32(bytes + 8, header.dirpointer);
+}
+
+void encode(const DIRENTRY &entry, unsigned char (&bytes)[DIRENTRY_SIZE])
 {
     put_le32(bytes, entry.startaddr);
     put_le32(bytes + 4, entry.length);
@@ -62,46 +84,41 @@ void decode(const unsigned char *bytes, DIRENTRY &entry)
     std::memcpy(entry.name, bytes + 8, sizeof entry.name);
 }
 
-// The record is encoded first, so that a short read overwrites only the
-// leading bytes and the decoded record keeps the rest.
-template <typename Record, std::size_t Size>
-std::size_t read_block(std::FILE *stream, Record &record)
+bool write_record(platform_file *file, const WADHEADER &header)
 {
-    unsigned char bytes[Size];
-    encode(record, bytes);
-    std::size_t got = std::fread(bytes, 1, Size, stream);
-    decode(bytes, record);
-    return got;
+    unsigned char bytes[WADHEADER_SIZE];
+    encode(header, bytes);
+    return write_all(file, bytes, sizeof bytes);
 }
 
-template <typename Record, std::size_t Size>
-bool write_block(std::FILE *stream, const Record &record)
+bool write_record(platform_file *file, const DIRENTRY &entry)
 {
-    unsigned char bytes[Size];
-    encode(record, bytes);
-    return std::fwrite(bytes, 1, Size, stream) == Size;
+    unsigned char bytes[DIRENTRY_SIZE];
+    encode(entry, bytes);
+    return write_all(file, bytes, sizeof bytes);
 }
 
-}  // namespace
-
-std::size_t read_record(std::FILE *stream, WADHEADER &header)
+entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
 {
-    return read_block<WADHEADER, WADHEADER_SIZE>(stream, header);
-}
-
-std::size_t read_record(std::FILE *stream, DIRENTRY &entry)
-{
-    return read_block<DIRENTRY, DIRENTRY_SIZE>(stream, entry);
-}
-
-bool write_record(std::FILE *stream, const WADHEADER &header)
-{
-    return write_block<WADHEADER, WADHEADER_SIZE>(stream, header);
-}
-
-bool write_record(std::FILE *stream, const DIRENTRY &entry)
-{
-    return write_block<DIRENTRY, DIRENTRY_SIZE>(stream, entry);
+    entry = DIRENTRY{};
+    if (block_entries == 0 || index < block_first || index - block_first >= block_entries)
+        read_block_of(index);
+    std::size_t at = std::size_t{index - block_first} * DIRENTRY_SIZE;
+    if (at + DIRENTRY_SIZE <= block_got) {
+        decode(block + at, entry);
+        return entry_read::read;
+    }
+    if (!block_failed)
+        return entry_read::missing;
+    // The block's read failed: each entry it did not deliver is tried again
+    // on its own, so that an error spoils no more than it must.
+    unsigned char bytes[DIRENTRY_SIZE];
+    file_read r = read_at(fp, wadheader.dirpointer + std::uint64_t{DIRENTRY_SIZE} * index, bytes, sizeof bytes);
+    if (r.got == sizeof bytes) {
+        decode(bytes, entry);
+        return entry_read::read;
+    }
+    return r.failed ? entry_read::failed : entry_read::missing;
 }
 
 std::int64_t as_signed(std::uint32_t value)
@@ -125,20 +142,30 @@ bool same_text_any_case(const char *a, const char *b)
     return *a == *b;
 }
 
-std::FILE *create_output(const char *name)
+platform_file *create_output(const char *name)
 {
     if (same_text_any_case(name, filename))
         fail("\nError - Cannot overwrite the input file! Exiting.");
-    std::FILE *stream = nullptr;
-    switch (open_output(name, fp, stream)) {
+    platform_file *file = nullptr;
+    switch (open_output(name, fp, file)) {
     case output_open::is_input:
         fail("\nError - Cannot overwrite the input file! Exiting.");
     case output_open::failed:
-        fail("\nError - Could not create file: %s. Exiting.", name);
+        fail("\nError - Could not create file: %s. Exiting.", shown(name).c_str());
     case output_open::opened:
         break;
     }
-    return stream;
+    return file;
+}
+
+void guard_input(standard_streams streams)
+{
+    if (streams.error)
+        mute_errors();
+    if (streams.output) {
+        warn("%s: input file is standard output", filename);
+        end_run(255);
+    }
 }
 
 // Read-only: nothing is ever written to the input, so a WAD the user may
@@ -147,9 +174,18 @@ void pwad_check()
 {
     fp = open_input(typed_filename);
     if (fp == nullptr)
-        fail("\nError - Unable to open file: %s! Exiting.", filename);
+        fail("\nError - Unable to open file: %s! Exiting.", shown(filename).c_str());
+    guard_input(streams_leading_to(fp));
 
-    read_record(fp, wadheader);
+    // A header cut short keeps zero in the bytes that are not there.
+    unsigned char bytes[WADHEADER_SIZE];
+    encode(wadheader, bytes);
+    file_read r = read_at(fp, 0, bytes, sizeof bytes);
+    // A failing disk is not a file of the wrong kind.
+    if (r.failed)
+        fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+    header_length = r.got;
+    decode(bytes, wadheader);
 
     if (std::memcmp(wadheader.type, "PWAD", 4) != 0 && std::memcmp(wadheader.type, "IWAD", 4) != 0)
         fail("\nError - Input file is not a valid wad file!!! Exiting.");

@@ -88,11 +88,11 @@ TEST(Create, EmptyLumpNamesAskAgainUntilAnAnswerOrEndOfInput)
     EXPECT_EQ(r.out, created("R", "NAME", "o.wad", 4));
     EXPECT_EQ(r.status, 0);
 
-    r = run({"r", "-n"}, {dir.path(), "o.wad\n\n\n"});
+    r = run({"r", "-n"}, {dir.path(), "new.wad\n\n\n"});
     EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT + NAME_PROMPT + NAME_PROMPT +
                          "\nError - Unexpected end of input. Exiting.");
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(dir.read("o.wad"), "") << "the PWAD was created before the question";
+    EXPECT_EQ(dir.read("new.wad"), "") << "the PWAD was created before the question";
 
     r = run({"r", "-n"}, {dir.path(), ""});
     EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Unexpected end of input. Exiting.");
@@ -234,10 +234,13 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
     }
 }
 
-TEST(Create, RawInputThatCannotSeekIsAReadError)
+// A FIFO's open waits for its writer; a FIFO has no length to wrap.
+TEST(Create, AFifoAsTheRawInputIsAReadError)
 {
+    POSIX_ONLY("FIFOs");
     scratch dir;
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    writer_after later(dir.at("fifo"), "raw bytes", 200);
     result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
     EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError reading from FIFO. Exiting.");
     EXPECT_EQ(r.status, 255);

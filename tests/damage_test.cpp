@@ -214,13 +214,11 @@ outcome expected_listing(const wad_view &w)
 {
     std::string out = listing_head(FILE_NAME, w.bytes->substr(0, 4), as_signed(w.count));
     std::uint64_t readable = 0;
-    int page_index = 4;
-    for (std::uint64_t i = 0; i < w.count;) {
-        if (page_index > 23) {
+    for (std::uint64_t i = 0; i < w.count; ++i) {
+        // The prompt comes before the entry is read, and so before a listing
+        // that stops at an unreadable one stops.
+        if (prompt_before(i))
             out += PAGE_PROMPT;
-            page_index = 1;
-            continue;
-        }
         std::uint32_t start = 0, length = 0;
         std::string name;
         if (w.entry_at(i, start, length, name))
@@ -228,13 +226,12 @@ outcome expected_listing(const wad_view &w)
         else if (i >= 32768)
             break;
         out += entry_line(name, as_signed(length), as_signed(start));
-        ++page_index;
-        ++i;
     }
     std::string err;
+    if (w.bytes->size() < 12)
+        err += cut_header_warning(FILE_NAME, w.bytes->size());
     if (readable < w.count)
-        err = "lumpjack: warning: " + FILE_NAME + ": " + std::to_string(w.count - readable) + " of " +
-              std::to_string(w.count) + " directory entries could not be read\n";
+        err += unread_warning(FILE_NAME, w.count - readable, w.count);
     return {out, 0, false, "", err};
 }
 

@@ -212,29 +212,33 @@ TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
     EXPECT_EQ(dir.read("Game.wad"), bytes);
 }
 
-// The search reads the directory where the header says it is, or not at all.
-TEST(Extract, ADirectoryThatCannotBeReachedIsAReadError)
+// A directory that cannot be read is a read error, not a lump that is not
+// there; a read that fails once is tried again entry by entry. The header
+// is the first read of the WAD, the directory's first block the second.
+TEST(Extract, ADirectoryThatCannotBeReadIsAReadError)
 {
     POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
-    scratch dir;
-    // Behind the header: an entry DATA that leads to the wrong bytes.
-    std::string bytes = header("PWAD", 1, 5000) + entry(28, 5, "DATA") + "wrong";
-    bytes.resize(5000, '-');
-    bytes += entry(4000, 5, "DATA");
-    bytes.replace(4000, 5, "right");
-    dir.write("D.WAD", bytes);
-    const std::vector<std::string> args = {"D.WAD", "-e"};
-    run_options options{dir.path(), "out.raw\ndata\n"};
-    int seek = position_of_call(traced_calls("lseek", args, options), "lseek", ", 4096, SEEK_SET)");
-    ASSERT_GT(seek, 0) << "no seek to the directory";
-    unlink(dir.at("out.raw").c_str());  // made by the traced run
-    options.wrapper = failing_call("lseek", "EIO", seek);
-    result r = run(args, options);
-    EXPECT_EQ(r.out, searched("D.WAD", "DATA") + "\nError reading from D.WAD. Exiting.");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_FALSE(dir.exists("out.raw"));
+    const struct {
+        const char *when;
+        std::string out;
+        bool created;
+    } cases[] = {
+        {"2", extracted("D.WAD", "DATA", "out.raw"), true},
+        {"2+", searched("D.WAD", "DATA") + "\nError reading from D.WAD. Exiting.", false},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("D.WAD", wad("PWAD", {{"FIRST", "first"}, {"DATA", "right"}}));
+        run_options options{dir.path(), "out.raw\ndata\n"};
+        options.wrapper = failing_call("pread64", "EIO", c.when, dir.at("D.WAD"));
+        result r = run({"D.WAD", "-e"}, options);
+        EXPECT_EQ(r.out, c.out) << c.when;
+        EXPECT_EQ(r.status, c.created ? 0 : 255) << c.when;
+        EXPECT_EQ(dir.read("out.raw"), c.created ? "right" : "") << c.when;
+        EXPECT_EQ(dir.exists("out.raw"), c.created) << c.when;
+    }
 }
 
 TEST(Extract, ReplacesAnExistingRawFile)

@@ -15,7 +15,7 @@ std::string expected_listing(const std::string &name, const std::string &type, c
     std::string out = listing_head(name, type, static_cast<long long>(lumps.size()));
     long long offset = 12;
     for (std::size_t i = 0; i < lumps.size(); ++i) {
-        if (i == 20 || (i > 20 && (i - 20) % 23 == 0))
+        if (prompt_before(static_cast<std::uint64_t>(i)))
             out += PAGE_PROMPT;
         out += entry_line(lumps[i].name, static_cast<long long>(lumps[i].data.size()), offset);
         offset += static_cast<long long>(lumps[i].data.size());
@@ -82,14 +82,16 @@ TEST(Listing, NamesAreShownAsStoredWhenOutputIsNotATerminal)
 
 TEST(Listing, PromptComesOnlyBeforeAFurtherEntry)
 {
-    for (int count : {0, 1, 20, 21, 43, 44, 66, 67}) {
+    const struct {
+        int entries, prompts;
+    } cases[] = {{0, 0}, {1, 0}, {20, 0}, {21, 1}, {43, 1}, {44, 2}, {66, 2}, {67, 3}};
+    for (const auto &c : cases) {
         scratch dir;
-        std::vector<lump> lumps = numbered_lumps(count);
+        std::vector<lump> lumps = numbered_lumps(c.entries);
         dir.write("P.WAD", wad("PWAD", lumps));
         result r = run({"P.WAD", "-l"}, {dir.path()});
-        EXPECT_EQ(r.out, expected_listing("P.WAD", "PWAD", lumps)) << count << " entries";
-        int prompts = count <= 20 ? 0 : (count - 20 + 22) / 23;
-        EXPECT_EQ(occurrences(r.out, PAGE_PROMPT), prompts) << count << " entries";
+        EXPECT_EQ(r.out, expected_listing("P.WAD", "PWAD", lumps)) << c.entries << " entries";
+        EXPECT_EQ(occurrences(r.out, PAGE_PROMPT), c.prompts) << c.entries << " entries";
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -132,31 +134,45 @@ TEST(Listing, ACutWadIsReportedOnStandardError)
     EXPECT_EQ(occurrences(out, entry_line("", 0, 0)), 390);
 }
 
-// The directory is never looked for anywhere but at its offset: a seek there
-// that fails (made to fail here, as on a failing disk) shows every entry as
-// unreadable instead of the bytes that happen to come next.
-TEST(Listing, ADirectoryThatCannotBeReachedIsNotReadElsewhere)
+// Every entry is read from its own place: a read that fails spoils only
+// the entries it was to deliver (made to fail here with strace, as on a
+// failing disk), and never shifts the ones after it. The header is the
+// first read of the WAD, the directory's first block the second; the
+// entries of a block that failed are read again one by one.
+TEST(Listing, AFailedReadSpoilsOnlyItsOwnEntries)
 {
     POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
-    scratch dir;
-    // The bytes behind the header would read as entries named WRONG. stdio
-    // seeks to the 4096-byte block that holds the directory.
-    std::string bytes = header("PWAD", 2, 5000) + entry(0, 7, "WRONG") + entry(0, 9, "WRONG2");
-    bytes.resize(5000, '-');
-    bytes += entry(12, 3, "RIGHT") + entry(12, 4, "RIGHT2");
-    dir.write("D.WAD", bytes);
-    std::vector<std::string> calls = traced_calls("lseek", {"D.WAD", "-l"}, {dir.path()});
-    int seek = position_of_call(calls, "lseek", ", 4096, SEEK_SET)");
-    ASSERT_GT(seek, 0) << "no seek to the directory";
-    run_options options{dir.path()};
-    options.wrapper = failing_call("lseek", "EIO", seek);
-    result r = run({"D.WAD", "-l"}, options);
-    EXPECT_EQ(r.out, listing_head("D.WAD", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0));
-    EXPECT_EQ(r.err, "lumpjack: warning: D.WAD: 2 of 2 directory entries could not be read\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("D.WAD"), bytes);
+    std::vector<lump> lumps = numbered_lumps(30);
+    std::string whole = expected_listing("D.WAD", "PWAD", lumps);
+    std::string spoiled = listing_head("D.WAD", "PWAD", 30) + entry_line("", 0, 0) + entry_line("", 0, 0);
+    std::string rest = expected_listing("D.WAD", "PWAD", lumps);
+    rest.erase(0, (listing_head("D.WAD", "PWAD", 30) + entry_line("L1", 1, 12) + entry_line("L2", 2, 13)).size());
+    std::string none = listing_head("D.WAD", "PWAD", 30);
+    for (int i = 0; i < 30; ++i)
+        none += (prompt_before(static_cast<std::uint64_t>(i)) ? PAGE_PROMPT : "") + entry_line("", 0, 0);
+    const struct {
+        const char *what, *when;
+        std::string out, err;
+    } cases[] = {
+        {"once, on the block", "2", whole, ""},
+        {"on the block and the first two entries on their own", "2..4", spoiled + rest,
+         unread_warning("D.WAD", 2, 30)},
+        {"on every read of the directory", "2+", none, unread_warning("D.WAD", 30, 30)},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = wad("PWAD", lumps);
+        dir.write("D.WAD", bytes);
+        run_options options{dir.path()};
+        options.wrapper = failing_call("pread64", "EIO", c.when, dir.at("D.WAD"));
+        result r = run({"D.WAD", "-l"}, options);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(dir.read("D.WAD"), bytes) << c.what;
+    }
 }
 
 // Read-only, the input is no writer of its own: a pipe or a FIFO reaches
@@ -174,18 +190,24 @@ TEST(Listing, APipeAsTheInputEndsByItself)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Listing, AFifoWithoutAWriterAsTheInputEndsByItself)
+// A FIFO is opened as cat opens one: the open waits for a writer, and what
+// it writes is read on from its start. Its directory can be read only where
+// it follows the header.
+TEST(Listing, AFifoIsReadOnceItsWriterComes)
 {
+    POSIX_ONLY("FIFOs");
     scratch dir;
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
-    run_options options{dir.path(), "out.raw\nL1\n"};
+    std::string bytes = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
+    writer_after later(dir.at("fifo"), bytes, 300);
+    run_options options{dir.path()};
     options.timeout_ms = 5000;
-    for (const std::string option : {"-l", "-e"}) {
-        result r = run({"fifo", option}, options);
-        EXPECT_FALSE(r.timed_out) << option;
-        EXPECT_EQ(r.out, "\nError - Input file is not a valid wad file!!! Exiting.") << option;
-        EXPECT_EQ(r.status, 255) << option;
-    }
+    result r = run({"fifo", "-l"}, options);
+    EXPECT_FALSE(r.timed_out);
+    // Had the open not waited, the FIFO would have been empty.
+    EXPECT_EQ(r.out, listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)

@@ -24,7 +24,7 @@ struct listing_fixture {
         std::string out = listing_head("T.WAD", "PWAD", static_cast<long long>(lumps.size()));
         long long offset = 12;
         for (int i = 0; i < last; ++i) {
-            if (i == 20 || (i > 20 && (i - 20) % 23 == 0))
+            if (prompt_before(static_cast<std::uint64_t>(i)))
                 out += PAGE_PROMPT;
             out += entry_line(lumps[static_cast<std::size_t>(i)].name, i + 1, offset);
             offset += i + 1;

@@ -2,6 +2,7 @@
 #ifndef LUMPJACK_HARNESS_EXPECTED_H
 #define LUMPJACK_HARNESS_EXPECTED_H
 
+#include <cstdint>
 #include <string>
 
 namespace test {
@@ -15,6 +16,13 @@ std::string listing_head(const std::string &shown_name, const std::string &type,
 // One entry line, as the listing writes it.
 std::string entry_line(const std::string &name, long long size, long long offset);
 inline const std::string PAGE_PROMPT = "\nPress Q to quit, any other key to continue: ";
+// The page layout: whether the page prompt comes right before entry
+// `index` (from 0). The first page holds 20 entries, every later one 23.
+bool prompt_before(std::uint64_t index);
+
+// The warnings of a damaged listing on standard error, each with its line end.
+std::string unread_warning(const std::string &shown_name, std::uint64_t unread, std::uint64_t count);
+std::string cut_header_warning(const std::string &shown_name, std::size_t bytes);
 
 // Counts the occurrences of `needle` in `haystack`.
 int occurrences(const std::string &haystack, const std::string &needle);

@@ -1,10 +1,12 @@
 #include "scratch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,6 +96,36 @@ std::string read_file(const std::string &path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+writer_after::writer_after(const std::string &path, const std::string &bytes, int delay_ms)
+    : thread_([path, bytes, delay_ms] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+          // Without a reader the open fails at once, so it is tried again
+          // until one comes rather than waited in.
+          int fd = -1;
+          for (int tries = 0; tries < 1000 && fd < 0; ++tries) {
+              fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd < 0)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          if (fd < 0)
+              return;
+          fcntl(fd, F_SETFL, 0);
+          for (std::size_t done = 0; done < bytes.size();) {
+              ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+              if (put <= 0)
+                  break;
+              done += static_cast<std::size_t>(put);
+          }
+          close(fd);
+      })
+{
+}
+
+writer_after::~writer_after()
+{
+    thread_.join();
 }
 
 }  // namespace test

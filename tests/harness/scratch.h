@@ -3,6 +3,7 @@
 #define LUMPJACK_HARNESS_SCRATCH_H
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -28,6 +29,19 @@ private:
 
 // The whole of a file, or "" when it cannot be read.
 std::string read_file(const std::string &path);
+
+// Writes `bytes` into the FIFO `path` from another thread, `delay_ms` after
+// it is made, as soon as a reader has opened it (giving up after 10 s).
+class writer_after {
+public:
+    writer_after(const std::string &path, const std::string &bytes, int delay_ms);
+    ~writer_after();
+    writer_after(const writer_after &) = delete;
+    writer_after &operator=(const writer_after &) = delete;
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace test
 

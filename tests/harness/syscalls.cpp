@@ -70,13 +70,21 @@ int position_of_call(const std::vector<std::string> &calls, const std::string &n
     return 0;
 }
 
-std::vector<std::string> failing_call(const std::string &name, const std::string &error, int nth)
+std::vector<std::string> failing_call(const std::string &name, const std::string &error, const std::string &when,
+                                      const std::string &path)
 {
     std::vector<std::string> wrapper = strace_command();
-    const std::vector<std::string> inject = {"-qq", "-f", "-o", "/dev/null", "-e", "trace=" + name, "-e",
-                                             "inject=" + name + ":error=" + error + ":when=" + std::to_string(nth)};
+    std::vector<std::string> inject = {"-qq", "-f", "-o", "/dev/null", "-e", "trace=" + name, "-e",
+                                       "inject=" + name + ":error=" + error + ":when=" + when};
+    if (!path.empty())
+        inject.insert(inject.end(), {"-P", path});
     wrapper.insert(wrapper.end(), inject.begin(), inject.end());
     return wrapper;
+}
+
+std::vector<std::string> failing_call(const std::string &name, const std::string &error, int nth)
+{
+    return failing_call(name, error, std::to_string(nth));
 }
 
 }  // namespace test

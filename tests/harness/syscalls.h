@@ -25,8 +25,13 @@ std::vector<std::string> traced_calls(const std::string &calls, const std::vecto
 int position_of_call(const std::vector<std::string> &calls, const std::string &name, const std::string &needle,
                      int after = 0);
 
-// A wrapper for run_options that makes the `nth` call (from 1) of system
-// call `name` fail with `error` (such as "EIO") without it being made.
+// A wrapper for run_options that makes calls of system call `name` fail
+// with `error` (such as "EIO") without them being made: those that `when`
+// picks, counting from 1, in strace's terms ("3" the third, "3..5" the
+// third to the fifth, "3+" the third and every one after it). With `path`,
+// only the calls on that file count.
+std::vector<std::string> failing_call(const std::string &name, const std::string &error, const std::string &when,
+                                      const std::string &path = "");
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, int nth);
 
 }  // namespace test

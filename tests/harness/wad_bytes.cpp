@@ -22,6 +22,16 @@ std::string entry(std::uint32_t startaddr, std::uint32_t length, const std::stri
     return le32(startaddr) + le32(length) + field;
 }
 
+std::string pattern(std::size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (char &byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
 std::string wad(const std::string &type, const std::vector<lump> &lumps)
 {
     std::string data;

@@ -1,6 +1,7 @@
-// POSIX: the standard descriptors, opening files and telling them apart.
+// POSIX: the start of a run, opening files and telling them apart.
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "lumpjack.h"
 #include "platform.h"
+#include "backend.h"
 
 namespace {
 
 // The one entry of the directory of `name` whose name equals the last part
 // of `name` in other letter case; empty when there is none or more than one.
+// The program runs in the C locale, where strcasecmp folds only a to z.
 std::string find_in_other_case(const char *name)
 {
     const char *slash = std::strrchr(name, '/');
@@ -31,7 +33,7 @@ std::string find_in_other_case(const char *name)
     std::string found;
     int matches = 0;
     while (const dirent *entry = readdir(dir)) {
-        if (same_text_any_case(entry->d_name, base)) {
+        if (strcasecmp(entry->d_name, base) == 0) {
             found = entry->d_name;
             ++matches;
         }
@@ -44,28 +46,51 @@ std::string find_in_other_case(const char *name)
     return folder + (folder == "/" ? "" : "/") + found;
 }
 
-int open_existing(const char *name, int flags)
+// The name as typed or, when no file has exactly that name, the one in
+// other letter case; empty when neither is there.
+std::string existing_name(const char *name)
 {
-    int fd = open(name, flags);
-    if (fd < 0 && errno == ENOENT) {
-        std::string other = find_in_other_case(name);
-        if (!other.empty())
-            fd = open(other.c_str(), flags);
-    }
-    return fd;
+    struct stat info {};
+    if (stat(name, &info) == 0 || errno != ENOENT)
+        return name;
+    return find_in_other_case(name);
 }
 
+// An overlay file system shows one file under two devices: there the
+// inode, the size and the time of the last change to the nanosecond tell.
 bool same_identity(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (a.st_ino != b.st_ino)
+        return false;
+    if (a.st_dev == b.st_dev)
+        return true;
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A standard stream can change the input unless it is a terminal or
+// another device, which holds no file's bytes.
+standard_streams streams_leading_to(const struct stat &input)
+{
+    standard_streams found;
+    if (S_ISCHR(input.st_mode))
+        return found;
+    struct stat stream {};
+    found.output = fstat(STDOUT_FILENO, &stream) == 0 && same_identity(stream, input);
+    found.error = fstat(STDERR_FILENO, &stream) == 0 && same_identity(stream, input);
+    return found;
 }
 
 }  // namespace
 
 void start_run(int &, char **&)
 {
-    // Even when started with SIGPIPE ignored: the run ends by the signal.
+    // Even when started with SIGPIPE ignored or blocked: the run ends by the signal.
     std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
@@ -75,32 +100,29 @@ void start_run(int &, char **&)
     }
 }
 
-std::FILE *open_input(const char *name)
+platform_file *open_input(const char *name)
 {
-    // Non-blocking only for the open itself, so that a FIFO without a
-    // writer cannot hang the run before its type is known.
-    int fd = open_existing(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string path = existing_name(name);
+    if (path.empty())
+        return nullptr;
+    // A FIFO's open waits for its writer, as cat's does.
+    int fd;
+    while ((fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
     if (fd < 0)
         return nullptr;
-
     struct stat info {};
-    bool refused = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode);
-    int status = refused ? -1 : fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         close(fd);
         return nullptr;
     }
-
-    std::FILE *stream = fdopen(fd, "rb");
-    if (stream == nullptr)
-        close(fd);
-    return stream;
+    return file_of(fd);
 }
 
-output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
+output_open open_output(const char *name, const platform_file *input, platform_file *&file)
 {
     struct stat open_input {};
-    if (fstat(fileno(input), &open_input) != 0)
+    if (fstat(input->fd, &open_input) != 0)
         return output_open::failed;
     // By name first, so that the input is recognised even where it could
     // not be opened for writing.
@@ -110,7 +132,9 @@ output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
 
     // Never truncated by the open: the name may lead to the input by a way
     // that stat could not see.
-    int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd;
+    while ((fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    }
     if (fd < 0)
         return output_open::failed;
     struct stat opened {};
@@ -119,26 +143,27 @@ output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
         outcome = output_open::failed;
     else if (same_identity(opened, open_input))
         outcome = output_open::is_input;
-    else if (S_ISREG(opened.st_mode) && ftruncate(fd, 0) != 0)
-        outcome = output_open::failed;
-    if (outcome == output_open::opened && (stream = fdopen(fd, "wb")) == nullptr)
-        outcome = output_open::failed;
-    if (outcome != output_open::opened)
+    if (outcome != output_open::opened) {
         close(fd);
-    return outcome;
+        return outcome;
+    }
+    file = file_of(fd);
+    return file != nullptr ? output_open::opened : output_open::failed;
 }
 
-bool seek_to(std::FILE *stream, unsigned long long offset)
+standard_streams streams_leading_to(const platform_file *file)
 {
-    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+    struct stat input {};
+    if (fstat(file->fd, &input) != 0)
+        return {};
+    return streams_leading_to(input);
 }
 
-bool seek_to_end(std::FILE *stream)
+standard_streams streams_leading_to(const char *name)
 {
-    return fseeko(stream, 0, SEEK_END) == 0;
-}
-
-long long position_of(std::FILE *stream)
-{
-    return static_cast<long long>(ftello(stream));
+    struct stat input {};
+    std::string path = existing_name(name);
+    if (path.empty() || stat(path.c_str(), &input) != 0)
+        return {};
+    return streams_leading_to(input);
 }

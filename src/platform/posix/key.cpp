@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstddef>
 
-#include "console.h"
 #include "platform.h"
 
 namespace {
@@ -145,8 +144,6 @@ unsigned char read_whole_key()
 
 unsigned char read_key()
 {
-    show_output();
-
     if (!key_tty_tried) {
         key_tty_tried = true;
         key_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backend.h"
 #include "platform.h"
 #include "wide.h"
 
@@ -146,6 +147,49 @@ bool output_is_terminal()
     return terminal;
 }
 
+bool error_is_terminal()
+{
+    static const bool terminal = is_console(handle_of(stderr));
+    return terminal;
+}
+
+// One console, or one disk file: a pipe has no identity to compare.
+bool error_shares_output()
+{
+    static const bool shared = [] {
+        if (output_is_terminal() || error_is_terminal())
+            return output_is_terminal() && error_is_terminal();
+        identity output, error;
+        return identify(handle_of(stdout), output) == kind::disk_file &&
+               identify(handle_of(stderr), error) == kind::disk_file && same_identity(output, error);
+    }();
+    return shared;
+}
+
+// A name from the system is Unicode text: its characters are shown, and
+// only the controls among them (C0, DEL, C1) and bytes that are not UTF-8
+// become "?". A lump name is bytes, of which only printable ASCII shows.
+std::string terminal_safe(const std::string &name, bool from_system)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (from_system && byte >= 0xc2 && byte <= 0xf4) {
+            std::size_t expected = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
+            std::wstring wide;
+            if (i + expected <= name.size() && to_wide(name.data() + i, expected, wide, true) &&
+                !(wide.size() == 1 && wide[0] >= 0x80 && wide[0] <= 0x9f)) {
+                shown.append(name, i, expected);
+                i += expected;
+                continue;
+            }
+        }
+        shown += byte >= 0x20 && byte <= 0x7e ? static_cast<char>(byte) : '?';
+        ++i;
+    }
+    return shown;
+}
+
 void write_output(const char *text, std::size_t size)
 {
     if (!output_is_terminal()) {
@@ -189,6 +233,8 @@ void write_error(const char *text, std::size_t size)
     }
 }
 
+namespace {
+
 int read_input_byte()
 {
     static const bool from_console = is_console(handle_of(stdin));
@@ -199,4 +245,23 @@ int read_input_byte()
             return EOF;
     }
     return static_cast<unsigned char>(console_input[console_taken++]);
+}
+
+}  // namespace
+
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest)
+{
+    line.clear();
+    terminated = false;
+    bool any = false;
+    int c;
+    while (line.size() < longest + 2 && (c = read_input_byte()) != EOF) {
+        any = true;
+        if (c == '\n') {
+            terminated = true;
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    return any;
 }

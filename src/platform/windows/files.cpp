@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "platform.h"
 #include "wide.h"
 
@@ -95,15 +96,7 @@ void take_wide_arguments(int &argc, char **&argv)
     argv = argument_pointers.data();
 }
 
-// What tells one file from another: a disk file (or directory) by its
-// volume and its index on the volume. The console, NUL and pipes have no
-// such identity.
-enum class kind { disk_file, other, unknown };
-struct identity {
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
-};
+}  // namespace
 
 kind identify(HANDLE handle, identity &id)
 {
@@ -127,20 +120,7 @@ bool same_identity(const identity &a, const identity &b)
     return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
 }
 
-// A stream over `handle`, which it then owns; null (and the handle closed)
-// on failure.
-std::FILE *stream_of(HANDLE handle, int flags, const char *mode)
-{
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE *stream = _fdopen(fd, mode);
-    if (stream == nullptr)
-        _close(fd);
-    return stream;
-}
+namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -162,7 +142,7 @@ void start_run(int &argc, char **&argv)
     take_wide_arguments(argc, argv);
 }
 
-std::FILE *open_input(const char *name)
+platform_file *open_input(const char *name)
 {
     std::wstring wide;
     if (!name_to_wide(name, wide))
@@ -177,13 +157,13 @@ std::FILE *open_input(const char *name)
         CloseHandle(file);
         return nullptr;
     }
-    return stream_of(file, _O_RDONLY | _O_BINARY, "rb");
+    return file_of(file);
 }
 
-output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
+output_open open_output(const char *name, const platform_file *input, platform_file *&stream)
 {
     identity input_id;
-    kind input_kind = identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input))), input_id);
+    kind input_kind = identify(input->handle, input_id);
     std::wstring wide;
     if (input_kind == kind::unknown || !name_to_wide(name, wide))
         return output_open::failed;
@@ -214,30 +194,45 @@ output_open open_output(const char *name, std::FILE *input, std::FILE *&stream)
         outcome = output_open::is_input;
     else if (opened_kind == kind::other && input_kind == kind::other)
         outcome = output_open::failed;  // two devices or pipes: nothing tells them apart
-    else if (opened_kind == kind::disk_file) {
-        LARGE_INTEGER start{};
-        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
-            outcome = output_open::failed;
-    }
     if (outcome != output_open::opened) {
         CloseHandle(file);
         return outcome;
     }
-    stream = stream_of(file, _O_WRONLY | _O_BINARY, "wb");
+    stream = file_of(file);
     return stream != nullptr ? output_open::opened : output_open::failed;
 }
 
-bool seek_to(std::FILE *stream, unsigned long long offset)
+namespace {
+
+standard_streams streams_leading_to(kind input_kind, const identity &input)
 {
-    return _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
+    standard_streams found;
+    if (input_kind != kind::disk_file)
+        return found;
+    identity stream;
+    found.output = identify(GetStdHandle(STD_OUTPUT_HANDLE), stream) == kind::disk_file && same_identity(stream, input);
+    found.error = identify(GetStdHandle(STD_ERROR_HANDLE), stream) == kind::disk_file && same_identity(stream, input);
+    return found;
 }
 
-bool seek_to_end(std::FILE *stream)
+}  // namespace
+
+standard_streams streams_leading_to(const platform_file *file)
 {
-    return _fseeki64(stream, 0, SEEK_END) == 0;
+    identity input;
+    return streams_leading_to(identify(file->handle, input), input);
 }
 
-long long position_of(std::FILE *stream)
+standard_streams streams_leading_to(const char *name)
 {
-    return _ftelli64(stream);
+    std::wstring wide;
+    if (!name_to_wide(name, wide))
+        return {};
+    HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return {};
+    identity input;
+    kind input_kind = identify(named, input);
+    CloseHandle(named);
+    return streams_leading_to(input_kind, input);
 }

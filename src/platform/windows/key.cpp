@@ -2,7 +2,6 @@
 // that it is neither echoed nor waits for Enter, whatever standard input is.
 #include <windows.h>
 
-#include "console.h"
 #include "platform.h"
 
 namespace {
@@ -52,8 +51,6 @@ unsigned char first_utf8_byte(wchar_t unit)
 
 unsigned char read_key()
 {
-    show_output();
-
     if (!key_console_tried) {
         key_console_tried = true;
         key_console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -1,0 +1,103 @@
+// POSIX: reading, writing and closing files, one system call per block,
+// each call tried again when a signal interrupts it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform.h"
+#include "backend.h"
+
+platform_file *file_of(int fd)
+{
+    platform_file *file = new (std::nothrow) platform_file{fd};
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
+
+file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size)
+{
+    file_read r;
+    char *bytes = static_cast<char *>(buffer);
+    while (r.got < size) {
+        ssize_t n;
+        if (!file->sequential) {
+            n = pread(file->fd, bytes + r.got, size - r.got, static_cast<off_t>(offset + r.got));
+            if (n < 0 && errno == ESPIPE) {
+                file->sequential = true;
+                continue;
+            }
+        } else if (offset + r.got != file->streamed) {
+            errno = ESPIPE;  // behind or ahead of where the pipe is
+            n = -1;
+        } else if ((n = read(file->fd, bytes + r.got, size - r.got)) > 0) {
+            file->streamed += static_cast<std::uint64_t>(n);
+        }
+        if (n > 0)
+            r.got += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR) {
+            r.failed = true;
+            break;
+        }
+    }
+    return r;
+}
+
+bool write_all(platform_file *file, const void *buffer, std::size_t size)
+{
+    const char *bytes = static_cast<const char *>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(file->fd, bytes + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool empty_file(platform_file *file)
+{
+    struct stat info {};
+    if (fstat(file->fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+        return true;
+    int status;
+    while ((status = ftruncate(file->fd, 0)) != 0 && errno == EINTR) {
+    }
+    return status == 0;
+}
+
+bool size_of(platform_file *file, std::uint64_t &size)
+{
+    struct stat info {};
+    if (fstat(file->fd, &info) != 0)
+        return false;
+    if (S_ISREG(info.st_mode)) {
+        size = static_cast<std::uint64_t>(info.st_size);
+        return true;
+    }
+    // A block device has its length at its end; reads never use the offset
+    // this moves.
+    off_t end = lseek(file->fd, 0, SEEK_END);
+    if (end < 0)
+        return false;
+    size = static_cast<std::uint64_t>(end);
+    return true;
+}
+
+// Linux has closed the descriptor even when close fails, so it is never
+// tried again; a failure, EINTR included, means the system does not vouch
+// for what was written.
+bool close_file(platform_file *file)
+{
+    int status = close(file->fd);
+    delete file;
+    return status == 0;
+}
