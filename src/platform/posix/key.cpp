@@ -22,12 +22,40 @@ bool key_tty_tried;
 termios saved_mode;
 termios key_mode;
 
+// A byte read after a key that turned out to be the start of the next one.
+int pending_byte = -1;
+
 // Every signal whose default action ends the process puts the terminal
-// back first, so that the user's shell is never left without echo.
-constexpr int restoring_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,
-                                     SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-struct sigaction previous_actions[sizeof restoring_signals / sizeof restoring_signals[0]];
-struct sigaction previous_tstp, previous_cont;
+// back first, so that the user's shell is never left without echo; the
+// real-time signals are added when the set is made.
+constexpr int restoring_signals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPIPE,
+    SIGSYS,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int LARGEST_SIGNAL = 128;
+struct sigaction previous_actions[LARGEST_SIGNAL];
+
+// The signals above, the real-time ones, and SIGTSTP and SIGCONT: blocked
+// while key mode is entered or left, and while any handler runs.
+sigset_t handled_signals;
+
+template <typename Visit>
+void each_restoring_signal(Visit visit)
+{
+    for (int signal_number : restoring_signals)
+        visit(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && signal_number < LARGEST_SIGNAL; ++signal_number)
+        visit(signal_number);
+}
 
 void restore_and_die(int signal_number)
 {
@@ -38,7 +66,9 @@ void restore_and_die(int signal_number)
 
 void on_continue(int)
 {
+    int saved_errno = errno;
     tcsetattr(key_tty, TCSANOW, &key_mode);
+    errno = saved_errno;
 }
 
 void on_suspend(int)
@@ -56,6 +86,7 @@ void on_suspend(int)
     sigaddset(&tstp, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
     raise(SIGTSTP);  // stops here until continued
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
     sigaction(SIGTSTP, &mine, nullptr);
 
     tcsetattr(key_tty, TCSANOW, &key_mode);
@@ -70,31 +101,52 @@ void install(int signal_number, void (*handler)(int), struct sigaction *previous
         return;
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handled_signals;
     sigaction(signal_number, &action, nullptr);
 }
 
+// Both ways between modes run with the handled signals blocked: a signal
+// that came in between could leave key mode behind as the mode to restore.
 void enter_key_mode()
 {
-    for (std::size_t i = 0; i < sizeof restoring_signals / sizeof restoring_signals[0]; ++i)
-        install(restoring_signals[i], restore_and_die, &previous_actions[i]);
-    install(SIGTSTP, on_suspend, &previous_tstp);
-    install(SIGCONT, on_continue, &previous_cont);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled_signals, &before);
+    each_restoring_signal(
+        [](int signal_number) { install(signal_number, restore_and_die, &previous_actions[signal_number]); });
+    install(SIGTSTP, on_suspend, &previous_actions[SIGTSTP]);
+    install(SIGCONT, on_continue, &previous_actions[SIGCONT]);
     tcsetattr(key_tty, TCSANOW, &key_mode);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void leave_key_mode()
 {
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled_signals, &before);
     tcsetattr(key_tty, TCSANOW, &saved_mode);
-    for (std::size_t i = 0; i < sizeof restoring_signals / sizeof restoring_signals[0]; ++i)
-        sigaction(restoring_signals[i], &previous_actions[i], nullptr);
-    sigaction(SIGTSTP, &previous_tstp, nullptr);
-    sigaction(SIGCONT, &previous_cont, nullptr);
+    each_restoring_signal(
+        [](int signal_number) { sigaction(signal_number, &previous_actions[signal_number], nullptr); });
+    sigaction(SIGTSTP, &previous_actions[SIGTSTP], nullptr);
+    sigaction(SIGCONT, &previous_actions[SIGCONT], nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-// One byte from the terminal; false at end of input or on an error.
+void make_signal_set()
+{
+    sigemptyset(&handled_signals);
+    each_restoring_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
+    sigaddset(&handled_signals, SIGTSTP);
+    sigaddset(&handled_signals, SIGCONT);
+}
+
+// One byte from the terminal; false at end of input (a hang-up) or on an error.
 bool read_byte(unsigned char &byte)
 {
+    if (pending_byte >= 0) {
+        byte = static_cast<unsigned char>(pending_byte);
+        pending_byte = -1;
+        return true;
+    }
     for (;;) {
         ssize_t got = read(key_tty, &byte, 1);
         if (got == 1)
@@ -105,9 +157,11 @@ bool read_byte(unsigned char &byte)
     }
 }
 
-// The next byte of the same key, if it comes within a moment.
+// The next byte, if it comes within a moment.
 bool read_following_byte(unsigned char &byte)
 {
+    if (pending_byte >= 0)
+        return read_byte(byte);
     pollfd ready{key_tty, POLLIN, 0};
     int answer;
     while ((answer = poll(&ready, 1, SEQUENCE_WAIT_MS)) < 0 && errno == EINTR) {
@@ -115,27 +169,41 @@ bool read_following_byte(unsigned char &byte)
     return answer == 1 && (ready.revents & POLLIN) != 0 && read_byte(byte);
 }
 
+// The next byte of the same key, when `belongs` says it is one; any other
+// byte is the start of the next key and waits for it.
+template <typename Belongs>
+bool read_byte_of_key(unsigned char &byte, Belongs belongs)
+{
+    if (!read_following_byte(byte))
+        return false;
+    if (belongs(byte))
+        return true;
+    pending_byte = byte;
+    return false;
+}
+
 unsigned char read_whole_key()
 {
     unsigned char first;
     if (!read_byte(first))
-        return ' ';
+        return ' ';  // the terminal has gone: nobody can answer, so the listing goes on
 
     unsigned char next;
     if (first == 0x1b) {
         if (!read_following_byte(next))
             return 0x1b;
-        if (next == '[') {  // CSI: parameters and intermediates up to a final byte
-            while (read_following_byte(next) && !(next >= 0x40 && next <= 0x7e)) {
+        if (next == '[') {  // CSI: parameters and intermediates, then a final byte
+            while (read_byte_of_key(next, [](unsigned char b) { return b >= 0x20 && b <= 0x7e; }) &&
+                   !(next >= 0x40 && next <= 0x7e)) {
             }
         } else if (next == 'O') {  // SS3: one more byte
-            read_following_byte(next);
+            read_byte_of_key(next, [](unsigned char b) { return b >= 0x40 && b <= 0x7e; });
         }
-        return 0;
+        return 0;  // a sequence, or Alt with a key
     }
 
     int continuation = first >= 0xf0 && first <= 0xf7 ? 3 : first >= 0xe0 && first <= 0xef ? 2 : first >= 0xc0 && first <= 0xdf ? 1 : 0;
-    while (continuation-- > 0 && read_following_byte(next)) {
+    while (continuation-- > 0 && read_byte_of_key(next, [](unsigned char b) { return (b & 0xc0) == 0x80; })) {
     }
     return first;
 }
@@ -147,6 +215,7 @@ unsigned char read_key()
     if (!key_tty_tried) {
         key_tty_tried = true;
         key_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        make_signal_set();
     }
     // No controlling terminal: nobody can answer, so the listing goes on.
     if (key_tty < 0 || tcgetattr(key_tty, &saved_mode) != 0)
