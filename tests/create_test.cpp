@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support.h"
 
 using namespace test;
@@ -162,6 +164,64 @@ TEST(Create, ReplacesAnExistingFileAndWrapsAWadWhole)
     EXPECT_EQ(r.out, created("GAME.WAD", "GAME", "out.wad"));
     EXPECT_EQ(dir.read("out.wad"), pwad_of(game, "GAME"));
     EXPECT_EQ(dir.read("GAME.WAD"), game);
+}
+
+// An existing file named as the PWAD keeps its bytes until the new header
+// is written: a run that ends before that leaves it as it was.
+TEST(Create, AnExistingFileIsKeptUntilTheHeaderIsWritten)
+{
+    const struct {
+        const char *what;
+        std::string raw, answers, last_words;
+        bool replaced;
+    } cases[] = {
+        {"an empty raw input", "", "keep.wad\nfoo\n", "\nError - Input file must contain data!. Exiting.", false},
+        {"end of input at the lump name", "data", "keep.wad\n", "\nError - Unexpected end of input. Exiting.", false},
+        {"a lump name too long", "data", "keep.wad\n" + std::string(longest_name() + 1, 'n') + "\n",
+         "\nError - Answer is too long. Exiting.", false},
+        {"a completed run", "data", "keep.wad\nfoo\n", "keep.wad created and written.", true},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("raw.lmp", c.raw);
+        dir.write("keep.wad", "precious");
+        result r = run({"raw.lmp", "-n"}, {dir.path(), c.answers});
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.last_words.size())), c.last_words) << c.what;
+        EXPECT_EQ(r.status, c.replaced ? 0 : 255) << c.what;
+        EXPECT_EQ(dir.read("keep.wad"), c.replaced ? pwad_of("data", "FOO") : "precious") << c.what;
+    }
+}
+
+// Created files get the permissions the user's umask leaves of 0666, as
+// files that any other tool creates; a replaced file keeps its own.
+TEST(Create, CreatedFilesTakeTheUmask)
+{
+    POSIX_ONLY("permission bits");
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string answers, created, umask;
+        mode_t mode;
+    } cases[] = {
+        {"-n, umask 022", {"raw.lmp", "-n"}, "new.wad\nfoo\n", "new.wad", "022", 0644},
+        {"-n, umask 077", {"raw.lmp", "-n"}, "new.wad\nfoo\n", "new.wad", "077", 0600},
+        {"-e, umask 002", {"GAME.WAD", "-e"}, "new.raw\nfoo\n", "new.raw", "002", 0664},
+        {"-e, a file there already", {"GAME.WAD", "-e"}, "old.raw\nfoo\n", "old.raw", "022", 0640},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("raw.lmp", "data");
+        dir.write("GAME.WAD", wad("PWAD", {{"FOO", "data"}}));
+        dir.write("old.raw", "old");
+        chmod(dir.at("old.raw").c_str(), 0640);
+        run_options options{dir.path(), c.answers};
+        options.wrapper = {"/bin/sh", "-c", "umask " + c.umask + "; exec \"$@\"", "sh"};
+        result r = run(c.args, options);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.out;
+        struct stat info {};
+        ASSERT_EQ(stat(dir.at(c.created).c_str(), &info), 0) << c.what;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.what;
+    }
 }
 
 TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)

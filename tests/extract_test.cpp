@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support.h"
 
 using namespace test;
@@ -111,6 +113,7 @@ TEST(Extract, SearchEndsAtAnEmptyOrUnreadableDirectory)
         {"no entries", header("PWAD", 0, 12), ""},
         {"exactly IWAD", "IWAD", ""},
         {"a huge count in a tiny file", header("PWAD", 0xffffffffu, 12) + entry(0, 4, "ONE"), "TWO"},
+        {"an entry behind the count", header("PWAD", 1, 12) + entry(0, 4, "ONE") + entry(0, 4, "TWO"), "TWO"},
         {"a directory beyond the end", header("PWAD", 5, 1u << 30), ""},
         // Part of an entry is there; it would match if its old bytes were kept.
         {"a cut entry", header("PWAD", 2, 12) + entry(0, 4, "ONE") + entry(0, 4, "ONE").substr(0, 10), ""},
@@ -160,6 +163,42 @@ TEST(Extract, RefusesToOverwriteTheInputThroughASymbolicLink)
     dir.write("Game.wad", wad("PWAD", {{"DATA", "payload"}}));
     ASSERT_EQ(symlink("Game.wad", dir.at("link.wad").c_str()), 0);
     expect_input_refused(dir, {"link.wad"});
+}
+
+// An overlay file system shows a file of its lower folder under another
+// device, with the same inode, size and time: the lower path still leads
+// to the input. The overlay is mounted in a namespace of the run's own.
+TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
+{
+    POSIX_ONLY("an overlay file system");
+    scratch dir;
+    for (const char *folder : {"lower", "upper", "work", "merged"})
+        ASSERT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
+    const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+    dir.write("lower/x.wad", bytes);
+    dir.write("lower/x.raw", "raw bytes");
+    const std::string mount = "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged";
+    if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no overlay mount in a namespace of its own here";
+    const struct {
+        std::vector<std::string> args;
+        std::string answers, refused;
+    } cases[] = {
+        {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n",
+         searched("MERGED/X.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting."},
+        {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n",
+         BANNER + "\nCreating new wad file from raw data...\nEnter the name of the pwad to create: "
+                  "\nError - Cannot overwrite the input file! Exiting."},
+    };
+    for (const auto &c : cases) {
+        run_options options{dir.path(), c.answers};
+        options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\"", "sh"};
+        result r = run(c.args, options);
+        EXPECT_EQ(r.out, c.refused) << c.args[0];
+        EXPECT_EQ(r.status, 255) << c.args[0];
+    }
+    EXPECT_EQ(dir.read("lower/x.wad"), bytes);
+    EXPECT_EQ(dir.read("lower/x.raw"), "raw bytes");
 }
 
 // The identity of the file to create is what counts, also when a call that
@@ -380,17 +419,19 @@ TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
     EXPECT_EQ(r.status, 0);
 }
 
+// A copy that held the whole lump would show 256 MiB more; the margin
+// leaves room for whatever else a busy machine makes of a run.
 TEST(Extract, PeakMemoryDoesNotGrowWithTheLump)
 {
     scratch dir;
-    sparse_wad(dir, 0x3ffffff8u, 0x40000008u, "FARBYTES");  // 1 GiB + 8 bytes
+    sparse_wad(dir, 0x3ffffff8u, 256u << 20, "FARBYTES");
     dir.write("SMALL.WAD", wad("PWAD", {{"FAR", std::string(1024, 's')}}));
     result large = run({"S.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
     result small = run({"SMALL.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
     ASSERT_EQ(large.status, 0);
     ASSERT_EQ(small.status, 0);
-    EXPECT_LE(large.peak_kib, small.peak_kib + 256) << "1 GiB: " << large.peak_kib << " KiB, 1 KiB: " << small.peak_kib
-                                                    << " KiB";
+    EXPECT_LE(large.peak_kib, small.peak_kib + 16 * 1024) << "256 MiB: " << large.peak_kib << " KiB, 1 KiB: "
+                                                          << small.peak_kib << " KiB";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support.h"
 
 using namespace test;
@@ -75,12 +77,21 @@ TEST(CommandLine, AnOptionOfTwoBytesIsJudgedByItsSecond)
 
 TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 {
-    std::string name(5000, 'a');
-    result r = run({name, "-l"});
-    EXPECT_EQ(r.out, "\nError - Input file name is too long. Exiting.");
-    EXPECT_EQ(r.status, 255);
-    r = run({name, "-q"});
-    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+    const std::string too_long = "\nError - Input file name is too long. Exiting.";
+    const struct {
+        std::size_t length;
+        std::string option, out;
+    } cases[] = {
+        {longest_name(), "-l", "\nError - Unable to open file: " + std::string(longest_name(), 'A') + "! Exiting."},
+        {longest_name() + 1, "-l", too_long},
+        {5000, "-l", too_long},
+        {5000, "-q", "Error - Option must be either -l, -n or -e. Exiting."},
+    };
+    for (const auto &c : cases) {
+        result r = run({std::string(c.length, 'a'), c.option});
+        EXPECT_EQ(r.out, c.out) << c.length << " " << c.option;
+        EXPECT_EQ(r.status, 255) << c.length << " " << c.option;
+    }
 }
 
 // ---- The input check ------------------------------------------------------
@@ -133,6 +144,53 @@ TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
         }
         EXPECT_EQ(dir.read("x.wad"), c.bytes) << c.what;
     }
+}
+
+// A header cut short lists as a WAD of what its bytes say, the missing
+// bytes read as zero, and says so on standard error.
+TEST(InputCheck, AHeaderCutShortIsSaidSo)
+{
+    const struct {
+        std::string bytes, out, err;
+    } cases[] = {
+        {"PWAD", listing_head("X.WAD", "PWAD", 0), cut_header_warning("X.WAD", 4)},
+        {"IWAD\x02", listing_head("X.WAD", "IWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0),
+         cut_header_warning("X.WAD", 5) + unread_warning("X.WAD", 2, 2)},
+        {std::string("PWAD\0\0\0\0\x04\0\0", 11), listing_head("X.WAD", "PWAD", 0), cut_header_warning("X.WAD", 11)},
+        {header("PWAD", 0, 12), listing_head("X.WAD", "PWAD", 0), ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("x.wad", c.bytes);
+        result r = run({"x.wad", "-l"}, {dir.path()});
+        EXPECT_EQ(r.out, c.out) << c.bytes.size() << " bytes";
+        EXPECT_EQ(r.err, c.err) << c.bytes.size() << " bytes";
+        EXPECT_EQ(r.status, 0) << c.bytes.size() << " bytes";
+    }
+}
+
+// A WAD on a failing disk is not "not a valid wad file" (its header's read
+// made to fail here with strace), and a read that is interrupted is tried again.
+TEST(InputCheck, AHeaderThatCannotBeReadIsAReadError)
+{
+    POSIX_ONLY("strace's fault injection");
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"DATA", "bytes"}});
+    dir.write("X.WAD", bytes);
+    for (const std::string option : {"-l", "-e"}) {
+        run_options options{dir.path(), "out.raw\ndata\n"};
+        options.wrapper = failing_call("pread64", "EIO", "1", dir.at("X.WAD"));
+        result r = run({"X.WAD", option}, options);
+        EXPECT_EQ(r.out, "\nError reading from X.WAD. Exiting.") << option;
+        EXPECT_EQ(r.status, 255) << option;
+        options.wrapper = failing_call("pread64", "EINTR", "1", dir.at("X.WAD"));
+        r = run({"X.WAD", option}, options);
+        EXPECT_EQ(r.status, 0) << option << ": " << r.out;
+    }
+    EXPECT_EQ(dir.read("out.raw"), "bytes");
+    EXPECT_EQ(dir.read("X.WAD"), bytes);
 }
 
 void expect_open_message(const std::string &name, const std::string &shown, const run_options &options)
@@ -242,6 +300,30 @@ TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)
     }
     result r = run({dir.at("sub/GAME.wad"), "-l"});
     EXPECT_EQ(r.status, 0) << "an absolute path";
+}
+
+// In the root folder the name's only slash is its first character.
+TEST(InputCheck, NameIsFoundInOtherLetterCaseInTheRootFolder)
+{
+    POSIX_ONLY("a case-sensitive file system");
+    const std::string name = "/LumpJack-Test-" + std::to_string(getpid()) + ".Wad";
+    std::string shown = name;
+    for (char &c : shown)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    {
+        std::FILE *file = std::fopen(name.c_str(), "wb");
+        if (file == nullptr)
+            GTEST_SKIP() << "the root folder cannot be written here";
+        std::fputs("IWAD", file);
+        std::fclose(file);
+    }
+    std::string lower = name;
+    for (char &c : lower)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    result r = run({lower, "-l"});
+    std::remove(name.c_str());
+    EXPECT_EQ(r.out, listing_head(shown, "IWAD", 0));
+    EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

@@ -124,4 +124,90 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
     }
 }
 
+// The input is never written through a standard stream: standard output
+// that leads to it ends the run before anything is written, as cat refuses
+// "input file is output file"; standard error that leads to it gets nothing.
+TEST(StandardStreams, OutputThatLeadsToTheInputIsRefused)
+{
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string redirections, answers, refused;
+    } cases[] = {
+        {"-e, read and written", {"v.wad", "-e"}, "1<>v.wad", "m.txt\nmapinfo\n", "V.WAD"},
+        {"-e, appended to", {"v.wad", "-e"}, ">>v.wad", "m.txt\nmapinfo\n", "V.WAD"},
+        {"-l, appended to", {"v.wad", "-l"}, ">>v.wad", "", "V.WAD"},
+        {"-l, another name", {"./V.wad", "-l"}, ">>v.wad", "", "./V.WAD"},
+        {"-n, the raw input", {"raw.bin", "-n"}, ">>raw.bin", "m.txt\nmapinfo\n", "RAW.BIN"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("v.wad", game);
+        dir.write("raw.bin", "raw bytes");
+        run_options options{dir.path(), c.answers};
+        options.redirections = c.redirections;
+        result r = run(c.args, options);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.err, "lumpjack: " + c.refused + ": input file is standard output\n") << c.what;
+        EXPECT_EQ(dir.read("v.wad"), game) << c.what;
+        EXPECT_EQ(dir.read("raw.bin"), "raw bytes") << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"raw.bin", "v.wad"})) << c.what;
+    }
+}
+
+TEST(StandardStreams, ErrorThatLeadsToTheInputIsNeverWritten)
+{
+    const std::string cut = wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16);
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    scratch dir;
+    dir.write("cut.wad", cut);
+    dir.write("v.wad", game);
+    run_options options{dir.path()};
+    options.redirections = "2>>cut.wad";
+    result r = run({"cut.wad", "-l"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, listing_head("CUT.WAD", "PWAD", 3) + entry_line("L1", 1, 12) + entry_line("", 0, 0) +
+                         entry_line("", 0, 0));
+    EXPECT_EQ(dir.read("cut.wad"), cut) << "the warning went into the WAD";
+
+    options = run_options{dir.path(), "nowhere/m.txt\nmapinfo\n"};
+    options.redirections = "2>>v.wad >/dev/full";
+    r = run({"v.wad", "-e"}, options);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("v.wad"), game) << "the failure of standard output went into the WAD";
+}
+
+// A warning starts on a line of its own, also where standard error and
+// standard output are one pipe or file and the last line has no line break.
+TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)
+{
+    scratch dir;
+    const std::string cut = wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16);
+    dir.write("cut.wad", cut);
+    dir.write("magic.wad", "PWAD");
+    const std::string listed = listing_head("CUT.WAD", "PWAD", 3) + entry_line("L1", 1, 12) + entry_line("", 0, 0) +
+                               entry_line("", 0, 0);
+    const struct {
+        const char *what;
+        std::string file, redirections, out;
+    } cases[] = {
+        {"one pipe", "cut.wad", "2>&1", listed + "\n" + unread_warning("CUT.WAD", 2, 3)},
+        {"a cut header, one pipe", "magic.wad", "2>&1",
+         listing_head("MAGIC.WAD", "PWAD", 0) + "\n" + cut_header_warning("MAGIC.WAD", 4)},
+    };
+    for (const auto &c : cases) {
+        run_options options{dir.path()};
+        options.redirections = c.redirections;
+        result r = run({c.file, "-l"}, options);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+    }
+    run_options options{dir.path()};
+    options.redirections = ">out.txt 2>&1";
+    EXPECT_EQ(run({"cut.wad", "-l"}, options).status, 0);
+    EXPECT_EQ(as_read(dir.read("out.txt")), listed + "\n" + unread_warning("CUT.WAD", 2, 3)) << "one file";
+}
+
 }  // namespace
