@@ -54,7 +54,7 @@ std::string as_typed(const std::string &session, const std::string &indent, cons
 
 struct sessions {
     scratch dir;
-    std::string usage, listing, extraction, creation, damaged;
+    std::string usage, listing, extraction, creation, damaged, cut_header;
 
     sessions()
     {
@@ -69,6 +69,9 @@ struct sessions {
         dir.write("cut.wad", read_file(LUMPJACK_SAMPLE).substr(0, 29200));
         damaged = "$ head -c 29200 sample.wad > cut.wad\n$ LUMPJACK cut.wad -l > /dev/null\n" +
                   run({"cut.wad", "-l"}, {dir.path()}).err;
+        // printf PWAD > magic.wad
+        dir.write("magic.wad", "PWAD");
+        cut_header = run({"magic.wad", "-l"}, {dir.path()}).err;
     }
 
     static std::string read_file(const std::string &path)
@@ -89,6 +92,7 @@ TEST(Docs, GuideExamplesAreRealOutput)
     EXPECT_NE(guide.find("$ lumpjack sample.wad -e\n" + s.extraction + "\n"), std::string::npos) << s.extraction;
     EXPECT_NE(guide.find("$ lumpjack mapinfo.txt -n\n" + s.creation + "\n"), std::string::npos) << s.creation;
     EXPECT_NE(guide.find(as_typed(s.damaged, "    ", "lumpjack")), std::string::npos) << s.damaged;
+    EXPECT_NE(guide.find("    " + s.cut_header), std::string::npos) << s.cut_header;
 }
 
 TEST(Docs, ReadmeExamplesAreRealOutput)
