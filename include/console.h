@@ -16,6 +16,9 @@
 // Writes to standard output, formatted as printf does.
 void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 
+// Writes `size` bytes to standard output as they are.
+void print_text(const char *text, std::size_t size);
+
 // A name (of a file, or typed at a prompt) as standard output shows it: on
 // a terminal, every byte that could control it becomes "?", since a file
 // name can come from anywhere; elsewhere, as it is.

@@ -94,6 +94,14 @@ void print(const char *format, ...)
     va_end(arguments);
 }
 
+void print_text(const char *text, std::size_t size)
+{
+    if (size == 0)
+        return;
+    write_output(text, size);
+    at_line_start = text[size - 1] == '\n';
+}
+
 std::string shown(const char *name)
 {
     return output_is_terminal() ? terminal_safe(name, true) : std::string(name);

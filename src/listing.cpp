@@ -20,12 +20,59 @@ constexpr int LAST_ENTRY_LINE = 23;
 // before an unreadable entry ends it: a count alone never makes it run on.
 constexpr std::uint32_t ENTRIES_SHOWN_UNREAD = 32768;
 
-// The entry's name as it is shown: up to its first zero byte, at most 8
-// bytes; on a terminal, only printable ASCII of it.
-std::string shown_name(const DIRENTRY &entry)
+// Appends `value` in decimal to `at`, right-aligned in `width` columns as
+// printf's %*lld does, and returns where it ends.
+char *put_number(char *at, long long value, int width)
 {
-    std::string name(entry.name, strnlen(entry.name, LUMP_NAME_SIZE));
-    return output_is_terminal() ? terminal_safe(name, false) : name;
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[count++] = '-';
+    for (int pad = width - count; pad > 0; --pad)
+        *at++ = ' ';
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+char *put_text(char *at, const char *text, std::size_t size)
+{
+    std::memcpy(at, text, size);
+    return at + size;
+}
+
+template <std::size_t Size>
+char *put_text(char *at, const char (&text)[Size])
+{
+    return put_text(at, text, Size - 1);
+}
+
+// One entry line, "\n\tEntry: %s\t - Size: %6ld\t - Offset: %8ld", put
+// together by hand: printf would be most of what a long listing costs. The
+// name is shown up to its first zero byte, at most 8 bytes, and on a
+// terminal only as printable ASCII.
+void print_entry(const DIRENTRY &entry)
+{
+    char line[96];
+    char *at = put_text(line, "\n\tEntry: ");
+    std::size_t length = strnlen(entry.name, LUMP_NAME_SIZE);
+    if (output_is_terminal()) {
+        std::string name = terminal_safe(std::string(entry.name, length), false);
+        at = put_text(at, name.data(), name.size());
+    } else {
+        at = put_text(at, entry.name, length);
+    }
+    at = put_text(at, "\t - Size: ");
+    at = put_number(at, static_cast<long long>(as_signed(entry.length)), 6);
+    at = put_text(at, "\t - Offset: ");
+    at = put_number(at, static_cast<long long>(as_signed(entry.startaddr)), 8);
+    print_text(line, static_cast<std::size_t>(at - line));
 }
 
 }  // namespace
@@ -47,9 +94,7 @@ void list_directory()
                 ++readable;
             else if (index1 >= ENTRIES_SHOWN_UNREAD)
                 break;
-            print("\n\tEntry: %s\t - Size: %6lld\t - Offset: %8lld", shown_name(direntry).c_str(),
-                  static_cast<long long>(as_signed(direntry.length)),
-                  static_cast<long long>(as_signed(direntry.startaddr)));
+            print_entry(direntry);
             ++page_index;
             ++index1;
         } else {
