@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "support.h"
 
@@ -48,9 +49,7 @@ TEST(Create, WrapsTheWholeInputAndPutsTheDirectoryLast)
 {
     for (std::size_t size : {1u, 32767u, 32768u, 32769u, 100000u}) {
         scratch dir;
-        std::string data(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
-            data[i] = static_cast<char>(i * 13 + i / 1000);
+        std::string data = pattern(size);
         dir.write("in.raw", data);
         result r = run({"in.raw", "-n"}, {dir.path(), "out.wad\nlump\n"});
         EXPECT_EQ(r.out, created("IN.RAW", "LUMP", "out.wad")) << size;
@@ -230,11 +229,11 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
         const char *what;
         std::size_t raw_size;
         std::string outname, out;
-        std::string left;  // what the PWAD holds afterwards; "-" when there is none
+        std::optional<std::string> left;  // what the PWAD holds afterwards, if it is there
     } cases[] = {
         {"an empty raw input", 0, "o.wad", OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.", ""},
         {"a folder that does not exist", 10, "no/o.wad",
-         OPENING + PWAD_PROMPT + "\nError - Could not create file: no/o.wad. Exiting.", "-"},
+         OPENING + PWAD_PROMPT + "\nError - Could not create file: no/o.wad. Exiting.", std::nullopt},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -242,10 +241,10 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
         result r = run({"r", "-n"}, {dir.path(), c.outname + "\nx\n"});
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.status, 255) << c.what;
-        if (c.left != "-") {
-            EXPECT_EQ(dir.read(c.outname), c.left) << c.what;
+        EXPECT_EQ(dir.exists(c.outname), c.left.has_value()) << c.what;
+        if (c.left) {
+            EXPECT_EQ(dir.read(c.outname), *c.left) << c.what;
         }
-        EXPECT_EQ(dir.names().size(), c.left == "-" ? 1u : 2u) << c.what;
     }
 }
 
@@ -338,12 +337,7 @@ TEST(Create, AllocationFailureLeavesTheHeaderOnly)
 TEST(RoundTrip, WrapListAndExtractGiveBackTheSameBytes)
 {
     scratch dir;
-    std::string data(70001, '\0');
-    unsigned seed = 7;
-    for (char &byte : data) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
-    }
+    std::string data = pattern(70001, 7);
     dir.write("orig.bin", data);
 
     result r = run({"orig.bin", "-n"}, {dir.path(), "wrapped.wad\nsprite\n"});

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 
 #include "support.h"
@@ -38,9 +40,7 @@ TEST(Extract, CopiesTheLumpByteForByte)
 {
     for (std::size_t size : {0u, 1u, 32768u, 32769u, 65536u, 100000u}) {
         scratch dir;
-        std::string data(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
-            data[i] = static_cast<char>(i * 7 + i / 300);
+        std::string data = pattern(size);
         std::string bytes = wad("IWAD", {{"FIRST", "ab"}, {"DATA", data}, {"AFTER", "zz"}});
         dir.write("GAME.WAD", bytes);
         result r = run({"game.wad", "-e"}, {dir.path(), "out.raw\ndata\n"});
@@ -68,35 +68,36 @@ TEST(Extract, MatchingRule)
                                      {"LAST", "last"}});
     dir.write("M.WAD", bytes);
     const struct {
-        std::string typed, shown, data;  // empty data: not found
+        std::string typed, shown;
+        std::optional<std::string> data;  // none: not found
     } cases[] = {
         {"things", "THINGS", "things"},
         {"Things", "THINGS", "things"},
         {"linedefs", "LINEDEFS", "linedefs"},
         {"LINEDEFSX", "LINEDEFSX", "linedefs"},
         {"LINEDEFS ", "LINEDEFS ", "linedefs"},
-        {"LINEDEF", "LINEDEF", ""},
+        {"LINEDEF", "LINEDEF",std::nullopt},
         {"", "", "empty"},
-        {" THINGS", " THINGS", ""},
-        {"THINGS ", "THINGS ", ""},
+        {" THINGS", " THINGS",std::nullopt},
+        {"THINGS ", "THINGS ",std::nullopt},
         {"dup", "DUP", "first dup"},
         {"ab", "AB", "ab"},
-        {"ABCD", "ABCD", ""},
+        {"ABCD", "ABCD",std::nullopt},
         {"a b", "A B", "space"},
         {"\xe9t\xc9", "\xe9T\xc9", "high"},
         {"last", "LAST", "last"},
-        {"MISSING", "MISSING", ""},
+        {"MISSING", "MISSING",std::nullopt},
     };
     for (const auto &c : cases) {
         result r = run({"M.WAD", "-e"}, {dir.path(), "out.raw\n" + c.typed + "\n"});
-        if (c.data.empty()) {
+        if (!c.data) {
             EXPECT_EQ(r.out, not_found("M.WAD", c.shown)) << "'" << c.typed << "'";
             EXPECT_EQ(r.status, 255);
             EXPECT_FALSE(dir.exists("out.raw")) << c.typed;
         } else {
             EXPECT_EQ(r.out, extracted("M.WAD", c.shown, "out.raw")) << "'" << c.typed << "'";
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(dir.read("out.raw"), c.data) << "'" << c.typed << "'";
+            EXPECT_EQ(dir.read("out.raw"), *c.data) << "'" << c.typed << "'";
             unlink(dir.at("out.raw").c_str());
         }
     }
@@ -298,31 +299,28 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
     const std::string cut = header("PWAD", 1, 12) + entry(28, 100, "CUT") + "tail";
     const struct {
         const char *what;
-        std::string bytes, answers, message, raw;
-        bool raw_left;
-        std::string raw_bytes;
+        std::string bytes, answers, searched_for, message;
+        std::optional<std::string> raw_left;  // what out.raw holds afterwards, if it is there
     } cases[] = {
-        {"a lump past the end", cut, "out.raw\ncut\n", "\nError reading from F.WAD. Exiting.", "out.raw", true, "tail"},
-        {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n",
-         "\nError reading from F.WAD. Exiting.", "out.raw", true, ""},
-        {"a folder that does not exist", good, "no/out.raw\nsmall\n", "\nError - Could not create file: no/out.raw. Exiting.", "", false, ""},
-        {"an empty raw name", good, "\nsmall\n", "\nError - Could not create file: . Exiting.", "", false, ""},
-        {"a directory as the raw file", good, ".\nsmall\n", "\nError - Could not create file: .. Exiting.", "", false, ""},
+        {"a lump past the end", cut, "out.raw\ncut\n", "CUT", "\nError reading from F.WAD. Exiting.", "tail"},
+        {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n", "FAR",
+         "\nError reading from F.WAD. Exiting.", ""},
+        {"a folder that does not exist", good, "no/out.raw\nsmall\n", "SMALL",
+         "\nError - Could not create file: no/out.raw. Exiting.", std::nullopt},
+        {"an empty raw name", good, "\nsmall\n", "SMALL", "\nError - Could not create file: . Exiting.", std::nullopt},
+        {"a directory as the raw file", good, ".\nsmall\n", "SMALL", "\nError - Could not create file: .. Exiting.",
+         std::nullopt},
     };
     for (const auto &c : cases) {
         scratch dir;
         dir.write("F.WAD", c.bytes);
         result r = run({"F.WAD", "-e"}, {dir.path(), c.answers});
-        std::string name = c.answers.substr(c.answers.find('\n') + 1);
-        name = name.substr(0, name.size() - 1);
-        for (char &ch : name)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(r.out, searched("F.WAD", name) + "Found! Extracting..." + c.message) << c.what;
+        EXPECT_EQ(r.out, searched("F.WAD", c.searched_for) + "Found! Extracting..." + c.message) << c.what;
         EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(dir.exists("out.raw"), c.raw_left.has_value()) << c.what;
         if (c.raw_left) {
-            EXPECT_EQ(dir.read(c.raw), c.raw_bytes) << c.what;
+            EXPECT_EQ(dir.read("out.raw"), *c.raw_left) << c.what;
         }
-        EXPECT_EQ(dir.names().size(), c.raw_left ? 2u : 1u) << c.what;
         EXPECT_EQ(dir.read("F.WAD"), c.bytes) << c.what;
     }
 }

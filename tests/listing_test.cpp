@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support.h"
 
 using namespace test;
@@ -175,39 +177,42 @@ TEST(Listing, AFailedReadSpoilsOnlyItsOwnEntries)
     }
 }
 
-// Read-only, the input is no writer of its own: a pipe or a FIFO reaches
-// its end. A pipe cannot seek to the directory, which is then unreadable.
-TEST(Listing, APipeAsTheInputEndsByItself)
+// A pipe or a FIFO is read on from its start: a directory that follows the
+// header is listed, one behind the lumps cannot be reached. A FIFO is
+// opened as cat opens one: the open waits for a writer (here one that comes
+// 300 ms later: had the open not waited, the FIFO would have read empty).
+TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
 {
-    POSIX_ONLY("/dev/stdin");
-    scratch dir;
-    run_options options{dir.path(), wad("PWAD", numbered_lumps(2))};
-    options.timeout_ms = 5000;
-    result r = run({"/dev/stdin", "-l"}, options);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0));
-    EXPECT_EQ(r.err, "lumpjack: warning: /DEV/STDIN: 2 of 2 directory entries could not be read\n");
-    EXPECT_EQ(r.status, 0);
-}
-
-// A FIFO is opened as cat opens one: the open waits for a writer, and what
-// it writes is read on from its start. Its directory can be read only where
-// it follows the header.
-TEST(Listing, AFifoIsReadOnceItsWriterComes)
-{
-    POSIX_ONLY("FIFOs");
-    scratch dir;
-    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
-    std::string bytes = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
-    writer_after later(dir.at("fifo"), bytes, 300);
-    run_options options{dir.path()};
-    options.timeout_ms = 5000;
-    result r = run({"fifo", "-l"}, options);
-    EXPECT_FALSE(r.timed_out);
-    // Had the open not waited, the FIFO would have been empty.
-    EXPECT_EQ(r.out, listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    POSIX_ONLY("/dev/stdin and FIFOs");
+    const std::string behind = wad("PWAD", numbered_lumps(2));
+    const std::string following = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
+    const struct {
+        const char *what;
+        bool fifo;
+        std::string bytes, out, err;
+    } cases[] = {
+        {"a pipe, the directory behind the lumps", false, behind,
+         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0),
+         unread_warning("/DEV/STDIN", 2, 2)},
+        {"a pipe, the directory after the header", false, following,
+         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
+        {"a FIFO whose writer comes later", true, following,
+         listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+        std::unique_ptr<writer_after> writer;
+        if (c.fifo)
+            writer = std::make_unique<writer_after>(dir.at("fifo"), c.bytes, 300);
+        run_options options{dir.path(), c.fifo ? "" : c.bytes};
+        options.timeout_ms = 5000;
+        result r = run({c.fifo ? "fifo" : "/dev/stdin", "-l"}, options);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+    }
 }
 
 TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)

@@ -53,8 +53,11 @@ bench "Copying out the 1 GiB lump to /dev/null" \
 bench "Wrapping the 1 GiB raw file to /dev/null" \
     --command-name "lumpjack -n" "'$program' big.raw -n <null.answers" \
     --command-name "dd bs=32768, the same file" "dd if=big.raw of=/dev/null bs=32768 status=none"
+# The listing against writing its own output: the same bytes, by cat.
+"$program" large-dir.wad -l >listed.txt
 bench "Listings into a file, and small copies" \
     --command-name "lumpjack -l, 100000 entries" "'$program' large-dir.wad -l >list.txt" \
+    --command-name "cat of that listing" "cat listed.txt >list.txt" \
     --command-name "lumpjack -l, 10 entries" "'$program' small-dir.wad -l >list.txt" \
     --command-name "lumpjack -e, 1 KiB lump" "'$program' small.wad -e <extract.answers" \
     --command-name "lumpjack -n, 1 KiB raw file" "'$program' small.raw -n <create.answers"

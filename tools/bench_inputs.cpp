@@ -22,12 +22,7 @@ void make(const std::string &name, const std::string &head, std::uint32_t size, 
         std::perror(path.c_str());
         std::exit(1);
     }
-    std::string block(1 << 20, '\0');
-    unsigned seed = 1;
-    for (char &byte : block) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
-    }
+    const std::string block = test::pattern(1 << 20);
     std::fwrite(head.data(), 1, head.size(), file);
     for (std::uint32_t left = size; left > 0;) {
         std::uint32_t part = left < block.size() ? left : static_cast<std::uint32_t>(block.size());
