@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform.h"
+
 // MinGW takes "printf" for Microsoft's formats; the program's are C99's.
 #ifdef __MINGW32__
 #define LUMPJACK_PRINTF(string, first) __attribute__((format(gnu_printf, string, first)))
@@ -39,9 +41,10 @@ void mute_errors();
 
 // Reads one answer from standard input into `buffer` (`size` bytes, the
 // terminator included), without its "\n" or "\r\n"; nothing else is
-// trimmed. Ends the run at end of input and on a line too long for the
-// buffer or holding a zero byte.
-void read_line(char *buffer, std::size_t size);
+// trimmed. Typed on a terminal, it is edited there with what `help` offers.
+// Ends the run at end of input and on a line too long for the buffer or
+// holding a zero byte.
+void read_line(char *buffer, std::size_t size, answer_help help = {});
 
 // Ends the run with `status`. Standard output is finished first: on a
 // terminal, output that does not end with a line break gets one, and all

@@ -106,12 +106,30 @@ bool flush_output();
 // reported: there is nowhere left to report it.
 void write_error(const char *text, std::size_t size);
 
+// True when standard input is a terminal (the console on Windows).
+bool input_is_terminal();
+
+// What a line editor may offer at a question whose answer is typed on a
+// terminal: Tab completing a file name or one of the input's lump names.
+enum class completion { none, file_names, lump_names };
+struct answer_help {
+    completion complete = completion::none;
+    // Hands each lump name of the input (up to 8 bytes, not necessarily
+    // ended by a zero byte) to `take`, with `context`.
+    void (*each_lump_name)(void (*take)(const char *name, void *context), void *context) = nullptr;
+    // The question as it stands on its line of the terminal, which an
+    // editor draws again as the line changes; null where standard output
+    // is not the terminal.
+    const char *shown_prompt = nullptr;
+};
+
 // Reads one line of standard input into `line`, without its "\n":
 // `terminated` tells whether a "\n" ended it. At most `longest` + 2 bytes
-// are taken, so that a line too long for the caller shows as such without
-// reading all of it. False at the end of input (or on an error) before any
-// byte.
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest);
+// are taken from a file or a pipe, so that a line too long for the caller
+// shows as such without reading all of it; on a terminal the line is
+// edited as `help` says. False at the end of input (or on an error) before
+// any byte.
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help);
 
 // ---- The page key ------------------------------------------------------
 

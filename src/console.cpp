@@ -17,6 +17,22 @@ namespace {
 // a line break; nothing printed counts as ending with one.
 bool at_line_start = true;
 bool errors_muted;
+// What stands on the current line of standard output: the question, when
+// an answer is asked for.
+std::string current_line;
+
+void note_written(const char *text, std::size_t size)
+{
+    const char *end = text + size;
+    const char *line = end;
+    while (line > text && line[-1] != '\n')
+        --line;
+    if (line > text)
+        current_line.assign(line, static_cast<std::size_t>(end - line));
+    else
+        current_line.append(text, size);
+    at_line_start = end[-1] == '\n';
+}
 
 std::string formatted(const char *format, std::va_list arguments)
 {
@@ -45,11 +61,11 @@ void print_formatted(const char *format, std::va_list arguments)
     int length = std::vsnprintf(small, sizeof small, format, arguments);
     if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
         write_output(small, static_cast<std::size_t>(length));
-        at_line_start = small[length - 1] == '\n';
+        note_written(small, static_cast<std::size_t>(length));
     } else if (length > 0) {
         std::string text = formatted(format, again);
         write_output(text.data(), text.size());
-        at_line_start = text.back() == '\n';
+        note_written(text.data(), text.size());
     }
     va_end(again);
 }
@@ -64,6 +80,7 @@ void print_error(const std::string &text)
         if (!at_line_start)
             line.insert(0, "\n");
         at_line_start = true;
+        current_line.clear();
     }
     write_error(line.data(), line.size());
 }
@@ -99,7 +116,7 @@ void print_text(const char *text, std::size_t size)
     if (size == 0)
         return;
     write_output(text, size);
-    at_line_start = text[size - 1] == '\n';
+    note_written(text, size);
 }
 
 std::string shown(const char *name)
@@ -127,13 +144,21 @@ void mute_errors()
     errors_muted = true;
 }
 
-void read_line(char *buffer, std::size_t size)
+void read_line(char *buffer, std::size_t size, answer_help help)
 {
     show_output();
 
+    if (output_is_terminal())
+        help.shown_prompt = current_line.c_str();
     std::string line;
     bool terminated = false;
-    if (!read_input_line(line, terminated, size - 1))
+    bool answered = read_input_line(line, terminated, size - 1, help);
+    // An answer typed on a terminal ends with the line break it echoes.
+    if (input_is_terminal()) {
+        at_line_start = true;
+        current_line.clear();
+    }
+    if (!answered)
         fail("\nError - Unexpected end of input. Exiting.");
     // A "\r\n" right at the limit still ends an answer that fits.
     std::size_t length = line.size();

@@ -40,7 +40,7 @@ void create_wad()
     guard_input(streams_leading_to(fp));
 
     print("\nEnter the name of the pwad to create: ");
-    read_line(outname, sizeof outname);
+    read_line(outname, sizeof outname, {completion::file_names});
     platform_file *outfile = create_output(outname);
 
     // The length comes from the file system, never from reading the file.

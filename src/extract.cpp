@@ -19,6 +19,18 @@ bool name_matches(const DIRENTRY &entry, const char *dir_name)
     return strnlen(entry.name, LUMP_NAME_SIZE) == typed && std::memcmp(entry.name, dir_name, typed) == 0;
 }
 
+// Each lump name of the directory, for completing the name being typed;
+// the directory ends where its first entry cannot be read.
+void each_lump_name(void (*take)(const char *name, void *context), void *context)
+{
+    DIRENTRY entry;
+    for (std::uint64_t i = 0; i < wadheader.num_dir_entries; ++i) {
+        if (read_entry(static_cast<std::uint32_t>(i), entry) != entry_read::read)
+            break;
+        take(entry.name, context);
+    }
+}
+
 }  // namespace
 
 void extract_entry()
@@ -31,9 +43,9 @@ void extract_entry()
     title();
     print("\nExtracting raw data from a directory entry...");
     print("\nEnter the name of the raw file to create: ");
-    read_line(rawname, sizeof rawname);
+    read_line(rawname, sizeof rawname, {completion::file_names});
     print("Enter the name of the directory entry to extract: ");
-    read_line(dir_name, sizeof dir_name);
+    read_line(dir_name, sizeof dir_name, {completion::lump_names, each_lump_name});
     upper_case(dir_name);
     print("\nSearching %s for %s...", shown(filename).c_str(), shown(dir_name).c_str());
 

@@ -14,10 +14,11 @@ need() {  # need PACKAGE TEST...: PACKAGE unless the test succeeds
 }
 have() { command -v "$1"; }
 
-# Every target: the Linux build.
+# Every target: the Linux build, whose line editor is libedit's.
 need cmake have cmake
 need make have make
 need g++ have g++
+need libedit-dev test -f /usr/include/histedit.h
 
 windows() {  # the cross compiler, and Wine, which runs the build's own tools
     need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend.h"
 #include "platform.h"
 
 namespace {
@@ -69,6 +70,12 @@ bool fill_input()
 }
 
 }  // namespace
+
+bool input_is_terminal()
+{
+    static const bool terminal = isatty(STDIN_FILENO) == 1;
+    return terminal;
+}
 
 bool output_is_terminal()
 {
@@ -134,10 +141,14 @@ void write_error(const char *text, std::size_t size)
     errno = saved;
 }
 
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest)
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)
 {
     line.clear();
     terminated = false;
+    if (input_is_terminal() && editor_available()) {
+        terminated = true;
+        return edit_line(line, help);
+    }
     bool any = false;
     while (line.size() < longest + 2) {
         if (input_taken == input_used && !fill_input())

@@ -249,7 +249,14 @@ int read_input_byte()
 
 }  // namespace
 
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest)
+bool input_is_terminal()
+{
+    static const bool terminal = is_console(handle_of(stdin));
+    return terminal;
+}
+
+// The console edits the line itself: its cursor keys and its history.
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &)
 {
     line.clear();
     terminated = false;
