@@ -81,6 +81,7 @@ package)
     grep -q "^ Package: lumpjack$" "$scratch/info" || fail "wrong package name"
     grep -q "^ Version: $version$" "$scratch/info" || fail "version is not $version"
     grep -q "^ Depends: .*libc6" "$scratch/info" || fail "no computed dependencies"
+    grep -q "^ Depends: .*libedit2" "$scratch/info" || fail "no dependency on the line editor's library"
     grep -q "^ Description: list, extract and create lumps" "$scratch/info" || fail "no description"
     dpkg-deb --contents "$deb" >"$scratch/contents"
     for file in ./usr/bin/lumpjack ./usr/share/man/man1/lumpjack.1.gz ./usr/share/doc/lumpjack/lumpjack.txt \
