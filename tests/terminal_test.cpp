@@ -1,7 +1,12 @@
-// Option -l with a controlling terminal: the page key and the terminal's mode.
+// The program on a terminal: the page key, the terminal's mode, and what
+// reaches the screen.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -46,9 +51,52 @@ bool in_line_mode(const termios &mode)
 // The prompt is written just before the terminal is switched, so a test
 // types only once the switch has been made; a key typed earlier would be
 // echoed, as on any terminal.
-bool wait_for_key_mode(terminal_run &t)
+bool wait_for_key_mode(terminal_run &t, int timeout_ms = 2000)
 {
-    return t.wait_for_key_mode() && in_key_mode(t.mode());
+    return t.wait_for_key_mode(timeout_ms) && in_key_mode(t.mode());
+}
+
+// Whether the terminal keeps line mode all through the next `ms` milliseconds.
+bool stays_in_line_mode(terminal_run &t, int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!in_line_mode(t.mode()))
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return in_line_mode(t.mode());
+}
+
+// Sends SIGCONT to the run, as fast as a thread can, until it is destroyed.
+// It must go before the run is waited for: a process that has been reaped
+// gives its number away.
+class continue_flood {
+public:
+    explicit continue_flood(terminal_run &t)
+        : thread_([this, &t] {
+              while (!stop_)
+                  t.send_signal(SIGCONT);
+          })
+    {
+    }
+    ~continue_flood()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    continue_flood(const continue_flood &) = delete;
+    continue_flood &operator=(const continue_flood &) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// In front of the program: started with SIGHUP ignored, as nohup starts it.
+std::vector<std::string> as_nohup_starts_it()
+{
+    return {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
 }
 
 TEST(PageKey, QuitKeysEndTheRunRightAfterThePrompt)
@@ -81,6 +129,8 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
         {"Delete", "\x1b[3~"},
         {"Alt-q", "\x1bq"},
         {"a two-byte character", "\xc3\xa9"},
+        {"a three-byte character", "\xe2\x82\xac"},
+        {"a four-byte character", "\xf0\x9f\x98\x80"},
         {"a space", " "},
     };
     for (const auto &c : cases) {
@@ -108,6 +158,37 @@ TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
     std::string out = t.output();
     EXPECT_NE(out.find(on_screen(entry_line("L21", 21, 12 + 210))), std::string::npos);
     EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// Typed together, a key takes its own bytes and no more: the "q" behind it
+// answers the second prompt.
+TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
+{
+    const struct {
+        const char *what;
+        std::string keys;
+        bool posix_only;  // bytes that only a terminal delivers as they are
+    } cases[] = {
+        {"cursor up", "\x1b[Aq", false},
+        {"F1 in application mode", "\x1bOPq", false},
+        {"Alt-q", "\x1bqq", false},
+        {"a two-byte character", "\xc3\xa9q", false},
+        {"a three-byte character", "\xe2\x82\xacq", false},
+        {"a four-byte character", "\xf0\x9f\x98\x80q", false},
+        {"a lead byte of UTF-8 followed by no continuation byte", "\xc3q", true},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;
+        listing_fixture f(44);
+        terminal_run t({"T.WAD", "-l"}, f.dir.path());
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
+        ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+        t.type(c.keys);
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << ": the q was taken as part of the key, or a byte was left over";
+        EXPECT_EQ(t.output(), on_screen(f.up_to(43) + PAGE_PROMPT + "\n")) << c.what;
+        EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
+    }
 }
 
 TEST(PageKey, ComesFromTheTerminalEvenWhenStandardInputIsRedirected)
@@ -175,17 +256,73 @@ TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
     }
 }
 
-TEST(PageKey, OnlyPrintableAsciiOfNamesReachesATerminal)
+// A name the program shows reaches a terminal as printable ASCII only,
+// whether it comes from a WAD, the command line or an answer; the same run
+// with standard output in a file shows it as it is, although the program
+// still has a terminal. The name in use is never changed.
+TEST(Terminal, OnlyPrintableAsciiOfNamesReachesIt)
 {
+    const std::string escaped_wad("x\x1b[2J\x1b]0;HIJACK\x07.wad");
+    const std::string raw_name("r\x1b[31m\x9b\x7f.raw");
+    const std::string pwad_name("p\x1b]0;X\x07.wad");
     scratch dir;
     dir.write("N.WAD", header("PWAD", 4, 12) + entry(0, 0, std::string("A\x1b[2J\x7f\x01Z", 8)) +
                            entry(0, 0, std::string("\xe9\x1f", 2)) + entry(0, 0, "\x9b" "31m") +
                            entry(0, 0, "\xc2\x9b" "2J~ \x80\xff"));
-    terminal_run t({"N.WAD", "-l"}, dir.path());
-    EXPECT_EQ(t.wait_exit(), 0);
-    EXPECT_EQ(t.output(), on_screen(listing_head("N.WAD", "PWAD", 4) + entry_line("A?[2J??Z", 0, 0) +
-                                    entry_line("??", 0, 0) + entry_line("?31m", 0, 0) + entry_line("??2J~ ??", 0, 0) +
-                                    "\n"));
+    dir.write(escaped_wad, wad("PWAD", {{"DATA", "bytes"}}));
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    dir.write("blade.raw", "blade");
+    dir.write("extract answers", raw_name + "\ndata\n");
+    dir.write("create answers", pwad_name + "\ns\x07w\n");
+    auto extracted = [](const std::string &raw) {
+        return BANNER + "\nExtracting raw data from a directory entry..." +
+               "\nEnter the name of the raw file to create: " + "Enter the name of the directory entry to extract: " +
+               "\nSearching E.WAD for DATA...Found! Extracting...Done.\n" + raw + " created and written.";
+    };
+    auto created = [](const std::string &lump, const std::string &pwad) {
+        return BANNER + "\nCreating new wad file from raw data..." + "\nEnter the name of the pwad to create: " +
+               "Enter the name of the directory entry for this data: " + "\nInserting BLADE.RAW as " + lump +
+               " entry in " + pwad + "...\n" + pwad + " created and written.";
+    };
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string answers;  // a file in the folder, for standard input
+        std::string on_terminal, redirected;
+        std::string creates;
+        bool posix_only;  // Windows file names hold no control characters
+    } cases[] = {
+        {"lump names", {"N.WAD", "-l"}, "",
+         listing_head("N.WAD", "PWAD", 4) + entry_line("A?[2J??Z", 0, 0) + entry_line("??", 0, 0) +
+             entry_line("?31m", 0, 0) + entry_line("??2J~ ??", 0, 0) + "\n",
+         listing_head("N.WAD", "PWAD", 4) + entry_line(std::string("A\x1b[2J\x7f\x01Z", 8), 0, 0) +
+             entry_line("\xe9\x1f", 0, 0) + entry_line("\x9b" "31m", 0, 0) +
+             entry_line("\xc2\x9b" "2J~ \x80\xff", 0, 0),
+         "", false},
+        {"the input's name on the command line", {escaped_wad, "-l"}, "",
+         listing_head("X?[2J?]0;HIJACK?.WAD", "PWAD", 1) + entry_line("DATA", 5, 12) + "\n",
+         listing_head("X\x1b[2J\x1b]0;HIJACK\x07.WAD", "PWAD", 1) + entry_line("DATA", 5, 12), "", true},
+        {"the raw file's name typed for -e", {"E.WAD", "-e"}, "extract answers", extracted("r?[31m??.raw") + "\n",
+         extracted(raw_name), raw_name, true},
+        {"the PWAD's and the lump's names typed for -n", {"blade.raw", "-n"}, "create answers",
+         created("S?W", "p?]0;X?.wad") + "\n", created("S\x07W", pwad_name), pwad_name, true},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;
+        std::string answers = c.answers.empty() ? "" : dir.at(c.answers);
+        terminal_run t(c.args, dir.path(), "", answers);
+        EXPECT_EQ(t.wait_exit(), 0) << c.what;
+        EXPECT_EQ(t.output(), on_screen(c.on_terminal)) << c.what;
+        if (!c.creates.empty()) {
+            EXPECT_TRUE(dir.exists(c.creates)) << c.what << ": the file was not created by the name typed";
+        }
+
+        terminal_run redirected(c.args, dir.path(), dir.at("out.txt"), answers);
+        EXPECT_EQ(redirected.wait_exit(), 0) << c.what;
+        EXPECT_EQ(as_read(dir.read("out.txt")), c.redirected) << c.what;
+        EXPECT_EQ(redirected.output(), on_screen("")) << c.what;
+    }
 }
 
 TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
@@ -208,6 +345,26 @@ TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
         {"SIGXFSZ", SIGXFSZ, "", SIGXFSZ},
         {"SIGVTALRM", SIGVTALRM, "", SIGVTALRM},
         {"SIGPROF", SIGPROF, "", SIGPROF},
+        {"SIGPIPE", SIGPIPE, "", SIGPIPE},
+#ifdef SIGPWR
+        {"SIGPWR", SIGPWR, "", SIGPWR},
+#endif
+#ifdef SIGIO
+        {"SIGIO", SIGIO, "", SIGIO},
+#endif
+#ifdef SIGSTKFLT
+        {"SIGSTKFLT", SIGSTKFLT, "", SIGSTKFLT},
+#endif
+        {"SIGSYS", SIGSYS, "", SIGSYS},
+        {"SIGTRAP", SIGTRAP, "", SIGTRAP},
+        {"SIGABRT", SIGABRT, "", SIGABRT},
+        {"SIGBUS", SIGBUS, "", SIGBUS},
+        {"SIGFPE", SIGFPE, "", SIGFPE},
+        {"SIGILL", SIGILL, "", SIGILL},
+        {"SIGSEGV", SIGSEGV, "", SIGSEGV},
+        {"SIGRTMIN", SIGRTMIN, "", SIGRTMIN},
+        {"a real-time signal between", (SIGRTMIN + SIGRTMAX) / 2, "", (SIGRTMIN + SIGRTMAX) / 2},
+        {"SIGRTMAX", SIGRTMAX, "", SIGRTMAX},
     };
     for (const auto &c : cases) {
         listing_fixture f(21);
@@ -234,7 +391,7 @@ TEST(PageKey, AnIgnoredSignalStaysIgnored)
     listing_fixture f(21);
     terminal_options options;
     options.cwd = f.dir.path();
-    options.wrapper = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+    options.wrapper = as_nohup_starts_it();
     terminal_run t({"T.WAD", "-l"}, options);
     ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
     ASSERT_TRUE(wait_for_key_mode(t));
@@ -246,6 +403,8 @@ TEST(PageKey, AnIgnoredSignalStaysIgnored)
 }
 
 
+// Twice at the same prompt: the second Ctrl-Z finds the program's handler
+// back in place, as the first did.
 TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
 {
     POSIX_ONLY("job control");
@@ -253,15 +412,94 @@ TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
     terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, f.dir.path());
     ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
     ASSERT_TRUE(wait_for_key_mode(t));
-    t.type("\x1a");
-    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
-    EXPECT_TRUE(in_line_mode(t.mode())) << "stopped with the terminal in key mode";
-    t.type("\n");
-    ASSERT_TRUE(wait_for_key_mode(t)) << "the prompt does not wait in key mode again";
-    EXPECT_TRUE(t.still_running_after(200));
+    for (int suspension = 1; suspension <= 2; ++suspension) {
+        t.type("\x1a");
+        ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED, suspension)) << "suspension " << suspension;
+        EXPECT_TRUE(in_line_mode(t.mode())) << "suspension " << suspension << ": stopped with the terminal in key mode";
+        t.type("\n");
+        ASSERT_TRUE(wait_for_key_mode(t))
+            << "suspension " << suspension << ": the prompt does not wait in key mode again";
+        EXPECT_TRUE(t.still_running_after(200)) << "suspension " << suspension;
+    }
     t.type("z");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.output().find(on_screen(entry_line("L21", 21, 12 + 210))), std::string::npos);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// SIGCONT coming all the time, at the prompts and between them: key mode is
+// only ever there while a key is read. With its output held after each
+// key, the program waits at its next write, between two prompts, and the
+// terminal must be in line mode there.
+TEST(PageKey, AFloodOfSigcontLeavesNoKeyModeBehind)
+{
+    POSIX_ONLY("signals");
+    constexpr int PROMPTS = 30;
+    constexpr int ENTRIES = 20 + 23 * PROMPTS;  // the last page has no prompt after it
+    listing_fixture f(ENTRIES);
+    output_terminal screen;
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.stdout_path = screen.path();
+    terminal_run t({"T.WAD", "-l"}, options);
+    auto flood = std::make_unique<continue_flood>(t);
+    for (int prompt = 1; prompt <= PROMPTS; ++prompt) {
+        ASSERT_TRUE(screen.wait_for(PAGE_PROMPT, prompt)) << "prompt " << prompt;
+        ASSERT_TRUE(wait_for_key_mode(t, 10000)) << "prompt " << prompt;
+        screen.hold();
+        t.type(" ");
+        ASSERT_TRUE(t.wait_for_line_mode(10000))
+            << "prompt " << prompt << ": the terminal did not come back to line mode after the key";
+        ASSERT_TRUE(stays_in_line_mode(t, 50)) << "prompt " << prompt << ": key mode came back between prompts";
+        // The flood ends before the run does: a sanitizer's leak check stops
+        // the program at its exit, and a SIGCONT would cancel that stop.
+        if (prompt == PROMPTS)
+            flood.reset();
+        screen.release();
+    }
+    EXPECT_TRUE(screen.wait_for(f.up_to(ENTRIES) + "\n"));
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(screen.text(), f.up_to(ENTRIES) + "\n");
+    EXPECT_TRUE(in_line_mode(t.mode())) << "the run ended with the terminal in key mode";
+}
+
+// A terminal that hangs up answers no key: a listing that ignores the
+// hang-up, its output going to another terminal, runs to its end instead
+// of waiting, reading without end or quitting.
+TEST(PageKey, AHangUpAtThePromptLetsAListingThatIgnoresItRunToItsEnd)
+{
+    POSIX_ONLY("hang-up of a terminal; signals ignored at start (nohup)");
+    listing_fixture f(67);
+    output_terminal screen;
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.stdout_path = screen.path();
+    options.wrapper = as_nohup_starts_it();
+    terminal_run t({"T.WAD", "-l"}, options);
+    ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.hang_up();
+    EXPECT_EQ(t.wait_exit(), 0) << "-1: still running; 255: quit as if Q had been pressed";
+    EXPECT_TRUE(screen.wait_for(f.up_to(67) + "\n"));
+    EXPECT_EQ(screen.text(), f.up_to(67) + "\n");
+}
+
+// An existing file named as the PWAD to create is kept as it is when the
+// run is interrupted before the new header is written.
+TEST(Terminal, CtrlCAtTheLumpNameKeepsAnExistingPwad)
+{
+    POSIX_ONLY("Ctrl-C as SIGINT; the Windows console's Ctrl-C has a test of its own");
+    scratch dir;
+    dir.write("blade.raw", "blade");
+    dir.write("keep.wad", "precious");
+    terminal_run t({"blade.raw", "-n"}, dir.path());
+    ASSERT_TRUE(t.wait_for("Enter the name of the pwad to create: "));
+    t.type("keep.wad\r");
+    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry for this data: "));
+    t.type("\x03");
+    EXPECT_EQ(t.wait_exit(), -1);
+    EXPECT_EQ(t.signal(), SIGINT);
+    EXPECT_EQ(dir.read("keep.wad"), "precious");
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,9 @@ std::string screen_text(const std::string &bytes)
             case 'D':
                 column -= std::min(column, n);
                 break;
+            case 'G':
+                column = n - 1;
+                break;
             case 'K':
                 if (parameters.empty() || parameters == "0")
                     rows[row].resize(std::min(rows[row].size(), column));
@@ -62,6 +66,10 @@ std::string screen_text(const std::string &bytes)
                 break;
             }
             i = end;
+        } else if (c == '\a') {
+            // a bell: nothing to see
+        } else if (c == '\b') {
+            column -= std::min<std::size_t>(column, 1);
         } else if (c == '\r') {
             column = 0;
         } else if (c == '\n') {
@@ -124,6 +132,11 @@ pid_t fork_on_terminal(int &master)
     pid_t pid = forkpty(&master, nullptr, &mode, &size);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
+    // The signals the tests send that dump core leave no core file behind.
+    if (pid == 0) {
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+    }
     return pid;
 }
 
@@ -265,10 +278,20 @@ bool terminal_run::wait_for(const std::string &text, int count, int timeout_ms)
 
 bool terminal_run::wait_for_key_mode(int timeout_ms)
 {
+    return wait_for_mode(true, timeout_ms);
+}
+
+bool terminal_run::wait_for_line_mode(int timeout_ms)
+{
+    return wait_for_mode(false, timeout_ms);
+}
+
+bool terminal_run::wait_for_mode(bool key_mode, int timeout_ms)
+{
     auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        termios now = mode();
-        if ((now.c_lflag & (ICANON | ECHO)) == 0)
+        tcflag_t flags = mode().c_lflag & (ICANON | ECHO);
+        if (flags == (key_mode ? 0 : (ICANON | ECHO)))
             return true;
         if (remaining_ms(deadline) == 0)
             return false;
@@ -325,6 +348,13 @@ void terminal_run::send_signal(int signal_number)
     kill(pid_, signal_number);
 }
 
+void terminal_run::hang_up()
+{
+    if (master_ >= 0)
+        close(master_);
+    master_ = -1;  // poll passes over it from now on
+}
+
 std::string terminal_run::output() const
 {
     if (windows_build())
@@ -343,5 +373,55 @@ termios terminal_run::mode() const
     termios mode{};
     tcgetattr(master_, &mode);
     return mode;
+}
+
+output_terminal::output_terminal()
+{
+    termios mode{};
+    cfmakeraw(&mode);  // the program's bytes as it writes them
+    if (openpty(&master_, &slave_, nullptr, &mode, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    // The program gets the terminal by its path alone.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    char name[256];
+    if (ttyname_r(slave_, name, sizeof name) != 0)
+        throw std::runtime_error("no name for the output terminal");
+    path_ = name;
+}
+
+output_terminal::~output_terminal()
+{
+    close(master_);
+    close(slave_);
+}
+
+bool output_terminal::wait_for(const std::string &text, int count, int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (occurrences(text_, text) >= count)
+            return true;
+        int left = remaining_ms(deadline);
+        if (left == 0)
+            return false;
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, std::min(left, 50)) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0)
+            text_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void output_terminal::hold()
+{
+    tcflow(slave_, TCOOFF);
+}
+
+void output_terminal::release()
+{
+    tcflow(slave_, TCOON);
 }
 }  // namespace test

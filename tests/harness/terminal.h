@@ -53,11 +53,17 @@ public:
     // program reading single keys sets it (and Wine's console, whenever it
     // reads input); false on time-out. Keys typed earlier would be echoed.
     bool wait_for_key_mode(int timeout_ms = 2000);
+    // Waits until the terminal is back in canonical mode with echo.
+    bool wait_for_line_mode(int timeout_ms = 2000);
     // True when the program is still running after `ms` milliseconds.
     bool still_running_after(int ms);
     // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
     int wait_exit(int timeout_ms = 10000);
     void send_signal(int signal_number);
+    // Closes the terminal's master side, as a modem line that drops or a
+    // terminal window that is closed: the program's terminal is hung up.
+    // Its mode cannot be seen after that.
+    void hang_up();
     int signal() const { return signal_; }
     // What the terminal showed, with "\r\n" turned back into "\n"; for a
     // Windows build, as screen_text shows it.
@@ -68,6 +74,7 @@ public:
 
 private:
     void drain(int timeout_ms);
+    bool wait_for_mode(bool key_mode, int timeout_ms);
 
     int master_ = -1;
     int pipe_ = -1;
@@ -77,6 +84,31 @@ private:
     int signal_ = 0;
     std::string output_;
     std::string piped_;
+};
+
+// A second terminal, for standard output apart from the controlling one
+// (give its path as stdout_path): what the program writes there, and its
+// output held, as Ctrl-S holds it, so that a write waits until released.
+class output_terminal {
+public:
+    output_terminal();
+    ~output_terminal();
+    output_terminal(const output_terminal &) = delete;
+    output_terminal &operator=(const output_terminal &) = delete;
+
+    const std::string &path() const { return path_; }
+    // Waits until the terminal has shown `text` `count` times in all; false on time-out.
+    bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
+    // What the terminal has shown so far, byte for byte.
+    const std::string &text() const { return text_; }
+    void hold();
+    void release();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::string text_;
 };
 
 }  // namespace test
