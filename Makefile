@@ -4,9 +4,9 @@
 #            as errors.
 # make bench: time -e, -n and -l on large inputs against dd and cat with
 #             hyperfine (RUNS=n runs per command) and check peak memory.
-# make package: build the .deb in $(BUILD), the same bytes from the same
-#               commit (make deb), and the Windows zip in $(WINDOWS_BUILD)
-#               (make zip).
+# make package: build the .deb in $(BUILD) (make deb) and the Windows zip
+#               in $(WINDOWS_BUILD) (make zip), each the same bytes from the
+#               same commit.
 # make windows: cross-build the Windows console program,
 #               $(WINDOWS_BUILD)/lumpjack.exe, with warnings as errors.
 # Each builds only what it needs; BUILD, SANITIZE_BUILD and WINDOWS_BUILD
@@ -16,7 +16,7 @@ SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUNS ?= 11
-# The package's time stamps: those of the last commit or, without git, of
+# The packages' time stamps: those of the last commit or, without git, of
 # the changelog's latest entry. CPack gives the .deb's own members the
 # modes of its work files, hence the fixed umask below.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || \
@@ -30,10 +30,11 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 SANITIZE_CONFIGURE = cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	-DCMAKE_CXX_COMPILER=clang++ -DLUMPJACK_SANITIZE=ON -DLUMPJACK_WERROR=ON
 BUILD_ALL = cmake --build $(BUILD) -j $(JOBS)
-# The build runs make_sample under Wine, in a prefix made for it first.
+# A cross build: the sample's generator is built for this machine, so no
+# emulator runs in it. Wine is for the tests alone.
 WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DLUMPJACK_WERROR=ON
-WINDOWS_BUILD_ALL = sh cmake/wineprefix.sh $(WINDOWS_BUILD)/wineprefix && cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+WINDOWS_BUILD_ALL = cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 .PHONY: all run test bench package deb zip windows clean
 
@@ -76,8 +77,10 @@ deb:
 	$(BUILD_ALL)
 	cd $(BUILD) && umask 022 && SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) cpack -G DEB
 
-zip: windows
-	cd $(WINDOWS_BUILD) && umask 022 && cpack -G ZIP
+zip:
+	sh tools/setup.sh zip
+	$(WINDOWS_CONFIGURE)
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) $(WINDOWS_BUILD_ALL) --target all zip
 
 windows:
 	sh tools/setup.sh windows

@@ -17,10 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything of the compiler's own linked in: the program needs no DLL
 # beyond the system's (without -static it would need libwinpthread-1.dll).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# The build runs its own tools (make_sample) under Wine, in a Wine prefix of
-# the build folder's own, which make windows makes first (wineprefix.sh).
-# The environment is that of cmake/wine-env.sh, which CMake cannot source.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  /usr/bin/env -u TMPDIR WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all LC_ALL=C.UTF-8
-  setarch -R /usr/lib/wine/wine64)

@@ -1,6 +1,7 @@
 // What only the Windows build does: names through the file system's own
-// case-insensitivity, other spellings of a path, names beyond ASCII and
-// Ctrl-C on the console. Run in the Windows leg, under Wine.
+// case-insensitivity, other spellings of a path, names beyond ASCII, long
+// paths, code pages and Ctrl-C on the console. Run in the Windows leg,
+// under Wine.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,30 @@ std::string windows_path(const std::string &path)
     return windows;
 }
 
+std::string upper(std::string name)
+{
+    for (char &c : name)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
+// A relative name `length` bytes long that ends in `leaf`, in folders of
+// at most 200 bytes each (the folders are made in `dir`).
+std::string deep_name(const scratch &dir, std::size_t length, const std::string &leaf)
+{
+    std::string name;
+    char letter = 'a';
+    while (length - name.size() > leaf.size()) {
+        std::size_t left = length - name.size() - leaf.size() - 1;
+        std::string folder(left > 200 ? 200 : left, letter++);
+        if (left > 200 && left - 200 < 2)
+            folder.pop_back();  // room for one more folder of a byte at least
+        name += folder + "/";
+        mkdir(dir.at(name).c_str(), 0755);
+    }
+    return name + leaf;
+}
+
 TEST(Windows, NamesAreFoundInAnyLetterCase)
 {
     WINDOWS_ONLY();
@@ -36,10 +61,7 @@ TEST(Windows, NamesAreFoundInAnyLetterCase)
     dir.write("Sub/Game.Wad", wad("IWAD", {{"THINGS", "things"}}));
     for (const std::string name : {"sub/game.wad", "SUB\\GAME.WAD", "Sub/Game.Wad"}) {
         result r = run({name, "-l"}, {dir.path()});
-        std::string shown = name;
-        for (char &c : shown)
-            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        EXPECT_EQ(r.out, listing_head(shown, "IWAD", 1) + entry_line("THINGS", 6, 12)) << name;
+        EXPECT_EQ(r.out, listing_head(upper(name), "IWAD", 1) + entry_line("THINGS", 6, 12)) << name;
         EXPECT_EQ(r.status, 0) << name;
     }
 }
@@ -121,6 +143,139 @@ TEST(Windows, CtrlCAtThePromptEndsTheRun)
     EXPECT_NE(status, -1) << "still waiting after Ctrl-C";
     EXPECT_EQ(t.output().find(on_screen(entry_line("L21", 21, 222))), std::string::npos);
     EXPECT_NE(t.mode().c_lflag & ECHO, 0u) << "the terminal was left without echo";
+}
+
+// A name whose full path is longer than MAX_PATH is opened through the
+// "\\?\" form of its full path; a name longer than the program holds is
+// refused before anything is created.
+TEST(Windows, LongNamesListExtractAndCreate)
+{
+    WINDOWS_ONLY();
+    for (std::size_t length : {std::size_t{250}, std::size_t{300}, std::size_t{1000}}) {
+        scratch dir;
+        const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+        const std::string input = deep_name(dir, length, "in.wad");
+        dir.write(input, bytes);
+        const std::string raw = deep_name(dir, length, "out.raw");
+        const std::string pwad = deep_name(dir, length, "out.wad");
+        dir.write("short.wad", bytes);
+        dir.write("short.raw", "payload");
+        ASSERT_EQ(input.size(), length);
+        ASSERT_GT(dir.path().size() + 3 + length, 260u) << "the full path must be beyond MAX_PATH";
+        const bool fits = length <= longest_name();
+
+        result listed = run({input, "-l"}, {dir.path()});
+        result extracted = run({"short.wad", "-e"}, {dir.path(), raw + "\ndata\n"});
+        result created = run({"short.raw", "-n"}, {dir.path(), pwad + "\ndata\n"});
+        if (fits) {
+            EXPECT_EQ(listed.out, listing_head(upper(input), "PWAD", 1) + entry_line("DATA", 7, 12)) << length;
+            EXPECT_EQ(listed.status, 0) << length;
+            EXPECT_EQ(extracted.status, 0) << length << extracted.out;
+            EXPECT_EQ(dir.read(raw), "payload") << length;
+            EXPECT_EQ(created.status, 0) << length << created.out;
+            EXPECT_EQ(dir.read(pwad), bytes) << length;
+        } else {
+            EXPECT_EQ(listed.out, "\nError - Input file name is too long. Exiting.") << length;
+            EXPECT_EQ(listed.status, 255) << length;
+            for (const result *r : {&extracted, &created}) {
+                EXPECT_NE(r->out.find("\nError - Answer is too long. Exiting."), std::string::npos) << length << r->out;
+                EXPECT_EQ(r->status, 255) << length;
+            }
+            EXPECT_EQ(dir.read(raw), "") << length;
+            EXPECT_EQ(dir.read(pwad), "") << length;
+        }
+    }
+}
+
+// Runs `command` in Wine's cmd, with a console (the terminal), after chcp
+// has set the console's code page to `page`; its exit status.
+int run_in_cmd(const scratch &dir, const std::string &page, const std::string &command)
+{
+    std::string wine;
+    for (const std::string &word : launcher())
+        wine += word + " ";
+    terminal_options options;
+    options.cwd = dir.path();
+    options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c 'chcp " + page + " >NUL & " + command + "'", "sh"};
+    terminal_run t({}, options);
+    return t.wait_exit(20000);
+}
+
+// An answer read from a file names a file in the console's input code
+// page when it is not UTF-8, as cmd's echo writes it; without a console
+// in the OEM code page (437 in Wine's set-up here). A lump name stays
+// bytes, compared as stored.
+TEST(Windows, AnswerFilesInTheConsoleCodePageOrInUtf8NameTheSameFile)
+{
+    WINDOWS_ONLY();
+    const struct {
+        const char *page;  // null: no console
+        std::string typed, file;  // the answer's bytes, the name made of them
+    } cases[] = {
+        {nullptr, "\x82t\x82.lmp\r\n", "\xc3\xa9t\xc3\xa9.lmp"},
+        {nullptr, "\xc3\xa9t\xc3\xa9.lmp\n", "\xc3\xa9t\xc3\xa9.lmp"},
+        {nullptr, "\x9dre.lmp\r\n", "\xc2\xa5re.lmp"},  // 0x9d is the yen sign in 437
+        {"437", "\x9dre.lmp\r\n", "\xc2\xa5re.lmp"},
+        {"850", "\x9dre.lmp\r\n", "\xc3\x98re.lmp"},
+        {"850", "\xc3\x98re.lmp\n", "\xc3\x98re.lmp"},
+        {"65001", "\xc3\x98re.lmp\n", "\xc3\x98re.lmp"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = (c.page != nullptr ? c.page : "no console") + std::string(": ") + c.file;
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}}));
+        dir.write("answers.txt", c.typed + "mapinfo\r\n");
+        int status;
+        if (c.page == nullptr)
+            status = run({"E.WAD", "-e"}, {dir.path(), dir.read("answers.txt")}).status;
+        else
+            status = run_in_cmd(dir, c.page, windows_path(program()) + " E.WAD -e <answers.txt >NUL");
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers.txt", c.file})) << what;
+        EXPECT_EQ(dir.read(c.file), "map MAP01") << what;
+    }
+    // The same byte as a lump name finds the lump of that byte.
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"\x82", "bytes"}}));
+    result r = run({"E.WAD", "-e"}, {dir.path(), "out.raw\r\n\x82\r\n"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("out.raw"), "bytes");
+}
+
+// Messages on a redirected standard error are in the console's output code
+// page, as chcp sets it, or the OEM code page without a console; a letter
+// that the code page lacks shows as "?".
+TEST(Windows, MessagesToAFileAreInTheOutputCodePage)
+{
+    WINDOWS_ONLY();
+    const struct {
+        const char *page;  // null: no console
+        std::string name, shown;
+    } cases[] = {
+        {nullptr, "caf\xc3\xa9.wad", "CAF\x82.WAD"},
+        {nullptr, "\xc3\x98re.wad", "?RE.WAD"},
+        {"437", "\xc3\x98re.wad", "?RE.WAD"},
+        {"850", "\xc3\x98re.wad", "\x9dRE.WAD"},
+        {"866", "\xd0\xb4\xd1\x83\xd0\xbc.wad", "\xa4\xe3\xac.WAD"},
+        {"65001", "\xc3\x98re.wad", "\xc3\x98RE.WAD"},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.page != nullptr ? c.page : "no console";
+        scratch dir;
+        dir.write(c.name, "PWAD");
+        std::string err;
+        int status;
+        if (c.page == nullptr) {
+            result r = run({c.name, "-l"}, {dir.path()});
+            status = r.status;
+            err = r.err;
+        } else {
+            status = run_in_cmd(dir, c.page, windows_path(program()) + " " + c.name + " -l >NUL 2>err.txt");
+            err = as_read(dir.read("err.txt"));
+        }
+        EXPECT_EQ(status, 0) << what;
+        EXPECT_EQ(err, cut_header_warning(c.shown, 4)) << what;
+    }
 }
 
 }  // namespace

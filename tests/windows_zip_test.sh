@@ -1,10 +1,14 @@
 #!/bin/sh
-# Checks of the Windows zip: it unpacks to one folder holding the program,
-# the guide with "\r\n" line ends, the README and the licence, the program
-# needs no DLL beyond the system's, and the one in the zip, run under Wine,
-# shows the usage screen, lists the sample and extracts a lump as the Linux
-# build does.
+# Checks of the Windows zip, made by make zip from two copies of the
+# source tree in different folders, under different umasks and time zones:
+# the two are the same bytes; the zip unpacks to one folder holding the
+# program, README.txt, the guide, LICENSE.txt and the sample, the texts
+# with "\r\n" line ends; the program carries its version resource and
+# manifest and needs no DLL beyond the system's; the guide makes no POSIX
+# claim; and, under Wine, README.txt's quick start runs as printed in cmd
+# and the program lists and extracts as the Linux build does.
 #   windows_zip_test.sh SOURCE_DIR LINUX_BUILD WINDOWS_BUILD
+# The Windows build lends its Wine prefix.
 set -eu
 source=$1 linux=$2 windows=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lumpjack-zip-XXXXXX")
@@ -12,30 +16,78 @@ trap 'rm -rf "$scratch"' EXIT
 
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 
-[ -f "$windows/lumpjack.exe" ] && [ -f "$windows/CPackConfig.cmake" ] ||
-    fail "no Windows build in $windows: run make windows"
 version=$("$linux/lumpjack" | sed -n 's/.*LumpJack v\([0-9.]*\) .*/\1/p')
 [ -n "$version" ] || fail "no version in the banner"
-
-(umask 022 && cpack -G ZIP --config "$windows/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
-zip="$scratch/out/lumpjack-$version-win64.zip"
-[ -f "$zip" ] || fail "no lumpjack-$version-win64.zip"
 folder=lumpjack-$version-win64
-unzip -Z1 "$zip" | sort >"$scratch/members"
-printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/lumpjack.exe" "$folder/lumpjack.txt" | sort |
-    cmp -s - "$scratch/members" || { cat "$scratch/members" >&2; fail "the zip does not hold exactly the four files"; }
+
+# make zip twice. Without git (the copies have none) the time is the
+# changelog's.
+unset MAKEFLAGS MAKELEVEL MFLAGS SOURCE_DATE_EPOCH
+for side in one two/deeper; do
+    mkdir -p "$scratch/$side/src"
+    (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' -cf - .) |
+        (cd "$scratch/$side/src" && tar -xf -)
+done
+(umask 022 && TZ=UTC make -C "$scratch/one/src" WINDOWS_BUILD="$scratch/one/build" zip) >"$scratch/one.log" 2>&1 ||
+    { cat "$scratch/one.log" >&2; fail "make zip failed"; }
+sleep 1
+(umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" WINDOWS_BUILD="$scratch/two/deeper/build" zip) \
+    >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make zip failed"; }
+zip="$scratch/one/build/$folder.zip"
+[ -f "$zip" ] || fail "no $folder.zip"
+! grep -qi wine "$scratch/one.log" || fail "make zip ran Wine"
+sha256sum "$zip" "$scratch/two/deeper/build/$folder.zip"
+cmp "$zip" "$scratch/two/deeper/build/$folder.zip" || fail "two builds of one source differ"
+epoch=$(dpkg-parsechangelog -l "$source/packaging/changelog" -STimestamp)
+stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M')
+TZ=UTC unzip -l "$zip" | grep -c " $stamp  *$folder/" | grep -qx 6 || { unzip -l "$zip" >&2; fail "members not dated $stamp"; }
+
+# Exactly these members, in this order.
+printf '%s\n' "$folder/" "$folder/lumpjack.exe" "$folder/README.txt" "$folder/lumpjack.txt" "$folder/LICENSE.txt" \
+    "$folder/sample.wad" >"$scratch/expected"
+unzip -Z1 "$zip" | cmp -s - "$scratch/expected" || { unzip -Z1 "$zip" >&2; fail "the zip does not hold exactly the five files"; }
 unzip -q "$zip" -d "$scratch/unpacked"
 unpacked="$scratch/unpacked/$folder"
 
-cmp -s "$unpacked/README.md" "$source/README.md" || fail "README.md differs"
-cmp -s "$unpacked/LICENSE" "$source/LICENSE" || fail "LICENSE differs"
-# The guide's text, every line ended by "\r\n".
-guide="$unpacked/lumpjack.txt"
-tr -d '\r' <"$guide" | cmp -s - "$source/lumpjack.txt" || fail "the guide's text differs"
-sed 's/$/\r/' "$source/lumpjack.txt" | cmp -s - "$guide" || fail "the guide's lines do not end in \\r\\n"
+# The texts: every line ended by "\r\n", no other "\r".
+for text in README.txt lumpjack.txt LICENSE.txt; do
+    lines=$(tr -cd '\n' <"$unpacked/$text" | wc -c)
+    [ "$lines" -gt 0 ] && [ "$(tr -cd '\r' <"$unpacked/$text" | wc -c)" -eq "$lines" ] &&
+        [ "$(grep -c "$(printf '\r')\$" "$unpacked/$text")" -eq "$lines" ] || fail "$text: not every line ends in \\r\\n"
+done
+tr -d '\r' <"$unpacked/LICENSE.txt" | cmp -s - "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
+cmp -s "$unpacked/sample.wad" "$linux/sample.wad" || fail "sample.wad differs from the Linux build's"
+tr -d '\r' <"$unpacked/lumpjack.txt" >"$scratch/guide"
+tr -d '\r' <"$unpacked/README.txt" >"$scratch/readme"
+
+# The guide: the Linux guide's sections, with Windows's in place of the
+# POSIX one, and none of what is so on POSIX systems only.
+grep -qx '8. ON WINDOWS' "$scratch/guide" || fail "the guide has no section for Windows"
+! grep -q 'ON POSIX SYSTEMS' "$scratch/guide" || fail "the guide still has the POSIX section"
+for heading in $(grep -E '^[0-9]+\. [A-Z]' "$source/lumpjack.txt" | grep -v '^8\.' | cut -d. -f1); do
+    grep -Eq "^$heading\. [A-Z]" "$scratch/guide" || fail "the guide lost section $heading"
+done
+for claim in '$ ' '/dev/' 'head -c' 'SIGPIPE' '4095'; do
+    ! grep -nF -- "$claim" "$scratch/guide" >&2 || fail "the guide says \"$claim\", which is not so on Windows"
+done
+# Sections 1 and 2 are the Linux guide's, word for word.
+sed -n '1,/^3\. /p' "$source/lumpjack.txt" | sed '/^See section 8/d' >"$scratch/shared.linux"
+sed -n '1,/^3\. /p' "$scratch/guide" | sed '/^See section 8/d' | cmp -s - "$scratch/shared.linux" ||
+    fail "the guide's first sections differ from the Linux guide's"
+grep -qx "LumpJack $version for Windows" "$scratch/readme" || fail "README.txt is not the Windows one of $version"
+
+# The program: its version resource and manifest, read back by windres.
+objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$scratch/one/build/CMakeCache.txt")
+"${objdump%objdump}windres" -i "$unpacked/lumpjack.exe" -O rc >"$scratch/resources" || fail "windres cannot read the program's resources"
+for value in "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" '"ProductName", "LumpJack"' \
+    '"OriginalFilename", "lumpjack.exe"' '"LegalCopyright", "(c) 2026 The LumpJack developers"'; do
+    grep -qF "VALUE $value" "$scratch/resources" || fail "the version resource has no $value"
+done
+grep -q 'RT_MANIFEST' "$scratch/resources" || fail "the program has no manifest"
+grep -q 'longPathAware.*true' "$scratch/resources" || fail "the manifest does not declare long paths"
+grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' "$scratch/resources" || fail "the manifest names no Windows 10"
 
 # Only DLLs that every Windows has.
-objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$windows/CMakeCache.txt")
 "$objdump" -p "$unpacked/lumpjack.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' >"$scratch/dlls"
 grep -qix 'KERNEL32.dll' "$scratch/dlls" || fail "no imports found"
 if grep -vix -e KERNEL32.dll -e msvcrt.dll -e ADVAPI32.dll -e SHELL32.dll "$scratch/dlls" >&2; then
@@ -47,39 +99,36 @@ sh "$source/cmake/wineprefix.sh" "$windows/wineprefix"
 WINEPREFIX=$windows/wineprefix
 . "$source/cmake/wine-env.sh"
 
-# Text-mode output: every "\n" of the Linux build's is "\r\n", and there is
-# no other "\r".
-same_as_linux() {  # same_as_linux WINDOWS_OUTPUT LINUX_OUTPUT WHAT
-    tr -d '\r' <"$1" | cmp -s - "$2" || { diff "$2" "$1" >&2 || true; fail "$3 differs from the Linux build's"; }
-    lines=$(tr -cd '\n' <"$1" | wc -c)
-    [ "$(tr -cd '\r' <"$1" | wc -c)" -eq "$lines" ] && [ "$(grep -c "$(printf '\r')\$" "$1")" -eq "$lines" ] ||
-        fail "$3: not every line ends in \\r\\n"
-}
-
-# Standard error goes to files: the background services that the first run
-# starts keep theirs open for as long as the wineserver lives.
-mkdir "$scratch/work"
-cd "$scratch/work"
+# README.txt's quick start, as printed, in cmd in the unpacked folder: the
+# lines at its prompt, each of which must succeed.
+prompt="    C:\\$folder>"
+grep -F "$prompt" "$scratch/readme" | sed "s/^ *C:\\\\$folder>//" >"$scratch/commands"
+[ "$(wc -l <"$scratch/commands")" -ge 8 ] || fail "README.txt's quick start is not there"
+grep -qx 'lumpjack sample.wad -l > list.txt' "$scratch/commands" || fail "the quick start lists into no file"
+grep -q ' < ' "$scratch/commands" || fail "the quick start has no answer file"
+while read -r command; do
+    printf '%s\r\nif errorlevel 1 exit /b 1\r\n' "$command"
+done <"$scratch/commands" >"$unpacked/quickstart.bat"
 status=0
-$wine "$unpacked/lumpjack.exe" </dev/null >usage 2>usage.err || status=$?
-[ "$status" -eq 0 ] || { cat usage.err >&2; fail "the usage screen ended with $status"; }
+(cd "$unpacked" && $wine cmd /c quickstart.bat </dev/null >"$scratch/quickstart.out" 2>&1) || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/quickstart.out" >&2; fail "the quick start failed ($status)"; }
+
+# What it made is what the Linux build makes of the same commands.
+mkdir "$scratch/linux"
+cd "$scratch/linux"
+cp "$linux/sample.wad" .
+"$linux/lumpjack" sample.wad -l >list.txt
+printf 'mapinfo.txt\nmapinfo\n' | "$linux/lumpjack" sample.wad -e >/dev/null
+printf 'mapinfo.wad\nmapinfo\n' | "$linux/lumpjack" mapinfo.txt -n >/dev/null
+grep -q '^map MAP01' mapinfo.txt || fail "the Linux build extracted no MAPINFO"
+tr -d '\r' <"$unpacked/list.txt" | cmp -s - list.txt || { diff list.txt "$unpacked/list.txt" >&2 || true; fail "list.txt differs"; }
+cmp "$unpacked/mapinfo.txt" mapinfo.txt || fail "the extracted mapinfo.txt differs"
+cmp "$unpacked/mapinfo.wad" mapinfo.wad || fail "the new mapinfo.wad differs"
+grep -q "Listing directory of: SAMPLE.WAD" "$scratch/quickstart.out" || fail "type list.txt showed no listing"
+grep -q "Listing directory of: MAPINFO.WAD" "$scratch/quickstart.out" || fail "the new PWAD was not listed"
+
+# The usage screen, as the Linux build's, with "\r\n" line ends.
+$wine "$unpacked/lumpjack.exe" </dev/null >"$scratch/usage" 2>/dev/null || fail "the usage screen failed"
 "$linux/lumpjack" >usage.linux
-same_as_linux usage usage.linux "the usage screen"
-
-cp "$linux/sample.wad" sample.wad
-status=0
-$wine "$unpacked/lumpjack.exe" sample.wad -l </dev/null >listing 2>listing.err || status=$?
-[ "$status" -eq 0 ] || { cat listing.err >&2; fail "-l ended with $status"; }
-[ ! -s listing.err ] || { cat listing.err >&2; fail "-l wrote to standard error"; }
-"$linux/lumpjack" sample.wad -l </dev/null >listing.linux
-grep -q "Number of Directory entries: 30" listing.linux || fail "the Linux build listed nothing"
-same_as_linux listing listing.linux "the listing"
-
-# Files are written byte for byte: the lump's "\n" stay as they are.
-status=0
-printf 'mapinfo.txt\r\nmapinfo\r\n' | $wine "$unpacked/lumpjack.exe" sample.wad -e >extraction 2>&1 || status=$?
-[ "$status" -eq 0 ] || { cat extraction >&2; fail "-e ended with $status"; }
-printf 'linux.txt\nmapinfo\n' | "$linux/lumpjack" sample.wad -e >/dev/null
-grep -q '^map MAP01' linux.txt || fail "the Linux build extracted no MAPINFO"
-cmp mapinfo.txt linux.txt || fail "the extracted lump differs from the Linux build's"
+tr -d '\r' <"$scratch/usage" | cmp -s - usage.linux || fail "the usage screen differs from the Linux build's"
 echo "ok: windows_zip"

@@ -8,8 +8,15 @@
 # /tmp when /dev/shm has less than 5 GiB free). Each figure is over RUNS
 # runs (11 unless told) after a warm-up run. The tables, in Markdown as
 # hyperfine exports them, are printed at the end.
+#
+# With a Windows build in $WINDOWS_BUILD (build-windows unless told) and
+# Wine at hand, a last table times its listing into NUL against one into
+# a file, both in Wine's cmd: the first may take at most twice as long.
 set -eu
 program=$(realpath "$1") inputs=$(realpath "$2") runs=${3:-11}
+tools=$(cd "$(dirname "$0")" && pwd)
+windows_program=${WINDOWS_BUILD:-build-windows}/lumpjack.exe
+[ ! -f "$windows_program" ] || windows_program=$(realpath "$windows_program")
 
 base=/dev/shm
 if [ ! -w "$base" ] || [ "$(df -Pk "$base" | awk 'NR == 2 { print $4 }')" -lt $((5 << 20)) ]; then
@@ -62,6 +69,29 @@ bench "Listings into a file, and small copies" \
     --command-name "lumpjack -e, 1 KiB lump" "'$program' small.wad -e <extract.answers" \
     --command-name "lumpjack -n, 1 KiB raw file" "'$program' small.raw -n <create.answers"
 
+# The Windows build's redirected listing: every line used to be a write
+# of its own into NUL, where a file had the C library's buffer.
+windows_met=true
+if [ -f "$windows_program" ] && [ -x /usr/lib/wine/wine64 ]; then
+    WINEPREFIX=$(dirname "$windows_program")/wineprefix
+    sh "$tools/../cmake/wineprefix.sh" "$WINEPREFIX"
+    . "$tools/../cmake/wine-env.sh"
+    "$wineserver" -p 2>/dev/null || true
+    trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$folder"' EXIT
+    exe="Z:$(printf '%s' "$windows_program" | tr / '\\')" here="Z:$(pwd | tr / '\\')"
+    printf 'The Windows build under Wine, -l of 100000 entries in cmd:\n\n' >>"$tables"
+    hyperfine --warmup 1 --runs "$runs" --time-unit millisecond --export-markdown table.md --export-json windows.json \
+        --command-name "lumpjack.exe -l > NUL" "$wine cmd /c '$exe $here\\large-dir.wad -l > NUL'" \
+        --command-name "lumpjack.exe -l > file" "$wine cmd /c '$exe $here\\large-dir.wad -l > $here\\list.txt'"
+    cat table.md >>"$tables"
+    means=$(sed -n 's/^ *"mean": *\([0-9.e+-]*\),*$/\1/p' windows.json | tr '\n' ' ')
+    verdict=$(echo "$means" | awk '{ print ($1 <= 2 * $2) ? "met" : "MISSED" }')
+    [ "$verdict" = met ] || windows_met=false
+    printf '\n-l > NUL within twice -l > file: %s\n\n' "$verdict" >>"$tables"
+else
+    printf 'No Windows build in %s (make windows) or no Wine: its table is left out.\n\n' "$windows_program" >>"$tables"
+fi
+
 # Peak resident memory (GNU time's %M, in KiB) of a large and a small run of
 # each operation: the large one may take at most 256 KiB more.
 #   peak STDIN ARGUMENTS...
@@ -87,4 +117,4 @@ check "-l, 100000 against 10 entries" "$(peak /dev/null large-dir.wad -l)" "$(pe
 
 printf '\n'
 cat "$tables"
-[ "$met" = true ]
+[ "$met" = true ] && [ "$windows_met" = true ]

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes sure the Debian packages that a make target needs are installed:
-#   setup.sh run|test|bench|deb|windows
+#   setup.sh run|test|bench|deb|windows|zip
 # As root, what is missing is installed quietly (and nothing is done when
 # all is there). Otherwise the exact apt-get line is printed and the make
 # stops, so that no part of the suite is ever skipped in silence.
@@ -20,9 +20,8 @@ need make have make
 need g++ have g++
 need libedit-dev test -f /usr/include/histedit.h
 
-windows() {  # the cross compiler, and Wine, which runs the build's own tools
+windows() {  # the cross compiler; the sample's generator is built with g++
     need g++-mingw-w64-x86-64-posix have x86_64-w64-mingw32-g++-posix
-    need wine64 test -x /usr/lib/wine/wine64
 }
 
 case ${1:-run} in
@@ -33,6 +32,10 @@ deb)
 windows)
     windows
     ;;
+zip)
+    windows
+    need zip have zip
+    ;;
 test)
     need libgtest-dev test -f /usr/include/gtest/gtest.h
     # The sanitizer leg, the fault injection, the man page and the packages.
@@ -42,15 +45,17 @@ test)
     need dpkg-dev have dpkg-shlibdeps
     need lintian have lintian
     need unzip have unzip
-    # The Windows leg.
+    # The Windows leg, and the zip that is checked under Wine.
     windows
+    need zip have zip
+    need wine64 test -x /usr/lib/wine/wine64
     ;;
 bench)
     need hyperfine have hyperfine
     need time test -x /usr/bin/time
     ;;
 *)
-    echo "usage: setup.sh run|test|bench|deb|windows" >&2
+    echo "usage: setup.sh run|test|bench|deb|windows|zip" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,8 @@
-// Windows: standard output and standard input. The console takes and gives
-// UTF-16 text, so the program's UTF-8 is converted for it; a file or a pipe
-// gets and gives the bytes themselves.
+// Windows: standard output, error and input. The console takes and gives
+// UTF-16 text, so the program's UTF-8 is converted for it. A file or a pipe
+// gets what the program writes itself, in binary mode: its "\r\n" line
+// ends and one write per buffer, where the C library's text mode would
+// write byte by byte.
 #include <windows.h>
 #include <io.h>
 
@@ -26,9 +28,117 @@ bool is_console(HANDLE handle)
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// ---- Text for files and pipes
+
+// Redirected text follows the console's own commands (type, find, more):
+// it is in the console's code page, or the OEM code page of a program
+// started without a console.
+UINT output_code_page()
+{
+    static const UINT page = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
+    return page;
+}
+
+// The length of the UTF-8 character that starts `text` (at most `size`
+// bytes), or 0 when it is not one.
+std::size_t utf8_character(const char *text, std::size_t size)
+{
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 :
+                         lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    std::wstring wide;
+    if (length == 0 || length > size || (length > 1 && !to_wide(text, length, wide, true)))
+        return 0;
+    return length;
+}
+
+// `size` bytes of the program's text as redirected output holds them: each
+// "\n" as "\r\n", as text files on Windows have it, and each UTF-8
+// character in the output code page, "?" where the code page has none.
+// Bytes that are no UTF-8 are kept as they are.
+void append_redirected(std::string &out, const char *text, std::size_t size, bool in_code_page)
+{
+    for (std::size_t i = 0; i < size;) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            out += "\r\n";
+            ++i;
+            continue;
+        }
+        std::size_t length = byte < 0x80 || !in_code_page ? 0 : utf8_character(text + i, size - i);
+        if (length == 0 || output_code_page() == CP_UTF8) {
+            out += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        std::wstring wide;
+        to_wide(text + i, length, wide, true);
+        char converted[16];
+        BOOL lacking = FALSE;
+        int made = WideCharToMultiByte(output_code_page(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                       converted, sizeof converted, "?", &lacking);
+        // Some code pages take no flags at all.
+        if (made <= 0 && GetLastError() == ERROR_INVALID_FLAGS)
+            made = WideCharToMultiByte(output_code_page(), 0, wide.data(), static_cast<int>(wide.size()), converted,
+                                       sizeof converted, "?", &lacking);
+        if (made <= 0 || lacking)
+            out += '?';
+        else
+            out.append(converted, static_cast<std::size_t>(made));
+        i += length;
+    }
+}
+
+// The errno whose words say what the system's error says, for the
+// message that names the reason a write failed.
+int errno_of(DWORD system_error)
+{
+    switch (system_error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_INVALID_HANDLE:
+        return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_WORKING_SET_QUOTA:
+        return ENOMEM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return EPIPE;
+    default:
+        return EIO;
+    }
+}
+
+// All of `size` bytes to a file or a pipe; the system's error when not.
+DWORD write_handle(HANDLE handle, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        DWORD chunk = static_cast<DWORD>(size > (1u << 30) ? 1u << 30 : size);
+        DWORD put = 0;
+        if (!WriteFile(handle, bytes, chunk, &put, nullptr))
+            return GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
+        if (put == 0)
+            return ERROR_WRITE_FAULT;
+        bytes += put;
+        size -= put;
+    }
+    return NO_ERROR;
+}
+
 // ---- Output
 
-// The errno of the first failure to write standard output.
+// Redirected output waiting to be written, and the errno of the first
+// failure to write standard output, after which nothing more is tried.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
+std::string output_buffer;
 int output_error;
 
 // The start of a UTF-8 character whose other bytes a later write brings.
@@ -74,18 +184,23 @@ void console_failed()
         output_error = EIO;
 }
 
-// A pipe whose reader has gone (`| head`) ends the run quietly, as a
-// closed pipe ends any other program's; every other failure is kept.
-void stdout_failed()
+// The buffer in one write. A pipe whose reader has gone (`| find`) ends
+// the run quietly, as a closed pipe ends any other program's; every other
+// failure is kept.
+void write_buffered_output()
 {
-    if (output_error != 0)
-        return;
-    unsigned long system_error = _doserrno;
-    output_error = errno != 0 ? errno : EIO;
-    bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
-                       system_error == ERROR_PIPE_NOT_CONNECTED;
-    if (reader_gone && GetFileType(handle_of(stdout)) == FILE_TYPE_PIPE)
-        std::_Exit(255);
+    if (!output_buffer.empty() && output_error == 0) {
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD system_error = write_handle(out, output_buffer.data(), output_buffer.size());
+        if (system_error != NO_ERROR) {
+            output_error = errno_of(system_error);
+            bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
+                               system_error == ERROR_PIPE_NOT_CONNECTED;
+            if (reader_gone && GetFileType(out) == FILE_TYPE_PIPE)
+                std::_Exit(255);
+        }
+    }
+    output_buffer.clear();
 }
 
 // ---- Input
@@ -193,10 +308,11 @@ std::string terminal_safe(const std::string &name, bool from_system)
 void write_output(const char *text, std::size_t size)
 {
     if (!output_is_terminal()) {
-        errno = 0;
-        _doserrno = 0;
-        if (std::fwrite(text, 1, size, stdout) != size || std::ferror(stdout))
-            stdout_failed();
+        if (output_error != 0)
+            return;
+        append_redirected(output_buffer, text, size, false);
+        if (output_buffer.size() >= OUTPUT_BUFFER_SIZE)
+            write_buffered_output();
         return;
     }
     console_pending.append(text, size);
@@ -209,10 +325,7 @@ void write_output(const char *text, std::size_t size)
 bool flush_output()
 {
     if (!output_is_terminal()) {
-        errno = 0;
-        _doserrno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            stdout_failed();
+        write_buffered_output();
     } else if (!console_pending.empty()) {
         if (!write_console(handle_of(stdout), console_pending.data(), console_pending.size()))
             console_failed();
@@ -222,24 +335,24 @@ bool flush_output()
     return output_error == 0;
 }
 
+// Messages hold only the system's text (file names), so the whole of them
+// is text in the output code page.
 void write_error(const char *text, std::size_t size)
 {
     static const bool console = is_console(handle_of(stderr));
     if (console) {
         write_console(handle_of(stderr), text, size);
-    } else {
-        std::fwrite(text, 1, size, stderr);
-        std::fflush(stderr);
+        return;
     }
+    std::string redirected;
+    append_redirected(redirected, text, size, true);
+    write_handle(GetStdHandle(STD_ERROR_HANDLE), redirected.data(), redirected.size());
 }
 
 namespace {
 
 int read_input_byte()
 {
-    static const bool from_console = is_console(handle_of(stdin));
-    if (!from_console)
-        return std::getc(stdin);
     while (console_taken == console_input.size()) {
         if (!read_console())
             return EOF;
@@ -258,11 +371,12 @@ bool input_is_terminal()
 // The console edits the line itself: its cursor keys and its history.
 bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &)
 {
+    static const bool from_console = is_console(handle_of(stdin));
     line.clear();
     terminated = false;
     bool any = false;
     int c;
-    while (line.size() < longest + 2 && (c = read_input_byte()) != EOF) {
+    while (line.size() < longest + 2 && (c = from_console ? read_input_byte() : std::getc(stdin)) != EOF) {
         any = true;
         if (c == '\n') {
             terminated = true;

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -124,6 +126,47 @@ namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A name that is not UTF-8 is an answer read from a file or a pipe in the
+// console's input code page, the one in which cmd's echo writes a file
+// (the OEM code page without a console): it is read in that code page.
+// Names from the command line and the console are UTF-8 always.
+bool from_input_code_page(const char *name, std::wstring &wide)
+{
+    UINT page = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
+    std::size_t size = std::strlen(name);
+    if (size > INT_MAX)
+        return false;
+    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, name, static_cast<int>(size), nullptr, 0);
+    if (length <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(length));
+    return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, name, static_cast<int>(size), &wide[0], length) == length;
+}
+
+// The name as the file functions take it: in UTF-16 and, when its full
+// path is too long for MAX_PATH, as the "\\?\" form of that full path,
+// which the system takes up to 32767 units long. False for a name that
+// cannot be read in either encoding.
+bool system_path(const char *name, std::wstring &path)
+{
+    if (!to_wide(name, std::strlen(name), path, true) && !from_input_code_page(name, path))
+        return false;
+    // Already a path in the system's own namespaces: "\\?\", "\\.\".
+    if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
+        return true;
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return true;  // the open says what is wrong with it
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size || length < MAX_PATH)
+        return true;
+    full.resize(length);
+    // A share's path, \\server\share\..., has a form of its own.
+    path = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    return true;
+}
+
 }  // namespace
 
 void start_run(int &argc, char **&argv)
@@ -132,9 +175,9 @@ void start_run(int &argc, char **&argv)
         if (!has_handle(fd))
             open_null_device_on(fd);
     }
-    // Answers are read as bytes: a "\r\n" is taken apart by the line reader
-    // and a Ctrl-Z byte is no end. Output is text, as a console program's.
-    if (_setmode(0, _O_BINARY) < 0 || _setmode(1, _O_TEXT) < 0 || _setmode(2, _O_TEXT) < 0)
+    // Every stream is bytes: answers are taken apart by the line reader (a
+    // Ctrl-Z byte is no end), and the output writes its own line ends.
+    if (_setmode(0, _O_BINARY) < 0 || _setmode(1, _O_BINARY) < 0 || _setmode(2, _O_BINARY) < 0)
         std::_Exit(255);
     // No dialog box for a drive without a disk: the open just fails.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -145,7 +188,7 @@ void start_run(int &argc, char **&argv)
 platform_file *open_input(const char *name)
 {
     std::wstring wide;
-    if (!name_to_wide(name, wide))
+    if (!system_path(name, wide))
         return nullptr;
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
     HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -165,7 +208,7 @@ output_open open_output(const char *name, const platform_file *input, platform_f
     identity input_id;
     kind input_kind = identify(input->handle, input_id);
     std::wstring wide;
-    if (input_kind == kind::unknown || !name_to_wide(name, wide))
+    if (input_kind == kind::unknown || !system_path(name, wide))
         return output_open::failed;
 
     // By name first, so that the input is recognised even where it could
@@ -226,7 +269,7 @@ standard_streams streams_leading_to(const platform_file *file)
 standard_streams streams_leading_to(const char *name)
 {
     std::wstring wide;
-    if (!name_to_wide(name, wide))
+    if (!system_path(name, wide))
         return {};
     HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE)

@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 // The UTF-16 form of `size` bytes of UTF-8. Strict: false for bytes that are
@@ -26,12 +25,6 @@ inline bool to_wide(const char *text, std::size_t size, std::wstring &wide, bool
         return false;
     wide.resize(static_cast<std::size_t>(length));
     return MultiByteToWideChar(CP_UTF8, flags, text, static_cast<int>(size), &wide[0], length) == length;
-}
-
-// A name for the file functions; false when it is not UTF-8.
-inline bool name_to_wide(const char *name, std::wstring &wide)
-{
-    return to_wide(name, std::strlen(name), wide, true);
 }
 
 // The UTF-8 form of `size` UTF-16 units; a lone surrogate becomes U+FFFD.

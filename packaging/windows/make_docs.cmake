@@ -1,0 +1,96 @@
+# Makes the documents of the Windows zip in OUTPUT, each with "\r\n" line
+# ends: the guide lumpjack.txt, README.txt and LICENSE.txt.
+#   cmake -DSOURCE=<source dir> -DOUTPUT=<folder> -DVERSION=<version> -P make_docs.cmake
+#
+# The guide is the Linux guide, lumpjack.txt, with its section on POSIX
+# systems replaced by guide-windows.txt and its POSIX examples and claims
+# adapted. Each piece to adapt must be found, so that a change to the
+# Linux guide that moves one fails here instead of shipping a claim that
+# is false on Windows.
+
+function(write_with_crlf path text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${path}" "${text}")
+endfunction()
+
+# Replaces `from` by `to` in the guide; `from` must be there.
+function(adapt from to)
+    string(FIND "${guide}" "${from}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "lumpjack.txt no longer holds the text to adapt for Windows:\n${from}\n"
+                            "Update packaging/windows/make_docs.cmake.")
+    endif()
+    string(REPLACE "${from}" "${to}" guide "${guide}")
+    set(guide "${guide}" PARENT_SCOPE)
+endfunction()
+
+# Replaces the whole section whose heading is `heading`, up to the next
+# section's heading, by `text`.
+function(replace_section heading text)
+    string(FIND "${guide}" "\n${heading}\n" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "lumpjack.txt has no section \"${heading}\" to replace for Windows")
+    endif()
+    math(EXPR start "${start} + 1")
+    string(SUBSTRING "${guide}" 0 ${start} before)
+    string(SUBSTRING "${guide}" ${start} -1 rest)
+    string(LENGTH "${heading}\n" heading_length)
+    string(SUBSTRING "${rest}" ${heading_length} -1 body)
+    # The next heading: a numbered title line underlined with dashes.
+    string(REGEX MATCH "\n\n+[0-9]+\\. [^\n]*\n--+\n" next "${body}")
+    if(next)
+        string(FIND "${body}" "${next}" end)
+        string(SUBSTRING "${body}" ${end} -1 after)
+    else()
+        set(after "\n")
+    endif()
+    string(REGEX REPLACE "\n+$" "" text "${text}")
+    set(guide "${before}${text}${after}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${SOURCE}/lumpjack.txt" guide)
+string(REPLACE "\r\n" "\n" guide "${guide}")
+file(READ "${SOURCE}/packaging/windows/guide-windows.txt" windows_section)
+string(REPLACE "\r\n" "\n" windows_section "${windows_section}")
+
+replace_section("8. ON POSIX SYSTEMS" "${windows_section}")
+
+# The sessions at cmd's prompt; a cut file and the null device as Windows
+# has them.
+adapt("    $ head -c 29200 sample.wad > cut.wad\n" "")
+adapt("Cut short inside its directory, the sample lists so:"
+      "Cut to its first 29200 bytes, the sample lists so:")
+adapt("$ lumpjack " "C:\\>lumpjack ")
+adapt("-l > /dev/null" "-l > NUL")
+adapt("lumpjack doom2.wad -l | grep MAP" "lumpjack doom2.wad -l | find \"MAP\"")
+adapt("lumpjack doom2.wad -l | less" "lumpjack doom2.wad -l | more")
+adapt("and \"lumpjack doom2.wad -l | head\" ends quietly once head has read enough."
+      "and a pipe whose reader stops early ends the run quietly (section 8).")
+# What differs on Windows: names, a closed pipe, the end by Ctrl-C, limits.
+adapt("See section 8 for how names are found on a case-sensitive file system."
+      "See section 8 for names and letter case on Windows.")
+adapt("(./, a" "(.\\, a")
+adapt("a quota, /dev/full)" "a quota)")
+adapt("ends the run quietly instead, by the signal SIGPIPE, as it ends cat."
+      "ends the run quietly instead, with status 255 (see section 8).")
+adapt("A run ended by a signal (Ctrl-C, a closed pipe) has no exit status of its\nown; the shell reports the signal, as for any program."
+      "A run ended by Ctrl-C has the status that Windows gives a console\nprogram ended so; see section 8.")
+adapt("(PATH_MAX - 1 bytes, 4095 on Linux)" "(see section 8)")
+
+foreach(claim "$ " "/dev/" "head -c" "SIGPIPE" "4095")
+    string(FIND "${guide}" "${claim}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "The Windows guide still says \"${claim}\", which is not so on Windows")
+    endif()
+endforeach()
+
+file(MAKE_DIRECTORY "${OUTPUT}")
+write_with_crlf("${OUTPUT}/lumpjack.txt" "${guide}")
+
+file(READ "${SOURCE}/packaging/windows/README.txt" readme)
+string(REPLACE "@PROJECT_VERSION@" "${VERSION}" readme "${readme}")
+write_with_crlf("${OUTPUT}/README.txt" "${readme}")
+
+file(READ "${SOURCE}/LICENSE" licence)
+write_with_crlf("${OUTPUT}/LICENSE.txt" "${licence}")
