@@ -26,6 +26,10 @@ void print_text(const char *text, std::size_t size);
 // name can come from anywhere; elsewhere, as it is.
 std::string shown(const char *name);
 
+// A lump name typed at a question, as standard output shows it: bytes, as
+// a lump name read from a WAD is, and on a terminal only as printable ASCII.
+std::string shown_lump_name(const char *name);
+
 // Makes everything printed so far visible, before the program waits for a
 // key or a line. When standard output cannot be written, the run ends as
 // end_run says.

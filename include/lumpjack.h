@@ -9,8 +9,13 @@
 #include "platform.h"
 
 // Longest name the program holds, terminator included: the command-line
-// file name and every answer typed at a prompt.
+// file name and every answer typed at a prompt. On Windows, 32767 UTF-16
+// units less the 4 of the "\\?\" prefix, each at most 3 bytes in UTF-8.
+#ifdef _WIN32
+constexpr std::size_t NAME_BUFFER_SIZE = 3 * (32767 - 4) + 1;
+#else
 constexpr std::size_t NAME_BUFFER_SIZE = PATH_MAX;
+#endif
 
 constexpr std::size_t LUMP_NAME_SIZE = 8;
 

@@ -93,6 +93,12 @@ bool error_shares_output();
 // (a file name) rather than bytes from a file (a lump name).
 std::string terminal_safe(const std::string &name, bool from_system);
 
+// `name`, the system's text (a file name, a typed answer), as redirected
+// standard output holds it: on Windows in the console's output code page,
+// as the console's own commands write; elsewhere as it is. Lump names are
+// bytes, and are written as stored.
+std::string redirected_name(const std::string &name);
+
 // Writes `size` bytes of program output to standard output: at once on a
 // terminal, otherwise when the buffer fills or flush_output is called. A
 // failure is kept for flush_output to report.
@@ -101,6 +107,10 @@ void write_output(const char *text, std::size_t size);
 // Writes out all program output so far; false, with errno set, when any of
 // it could not be written. A closed pipe ends the run quietly instead.
 bool flush_output();
+
+// The system's own words for `error`, an errno value that flush_output
+// has set: strerror's, or on Windows those of the system's error behind it.
+std::string error_reason(int error);
 
 // Writes `size` bytes to standard error at once. Its own failure is not
 // reported: there is nowhere left to report it.

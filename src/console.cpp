@@ -97,7 +97,7 @@ void end_line_on_terminal()
 {
     int error = errno;
     print_error(std::string("error writing to standard output") + (error != 0 ? ": " : "") +
-                (error != 0 ? std::strerror(error) : ""));
+                (error != 0 ? error_reason(error) : ""));
     std::exit(255);
 }
 
@@ -121,7 +121,12 @@ void print_text(const char *text, std::size_t size)
 
 std::string shown(const char *name)
 {
-    return output_is_terminal() ? terminal_safe(name, true) : std::string(name);
+    return output_is_terminal() ? terminal_safe(name, true) : redirected_name(name);
+}
+
+std::string shown_lump_name(const char *name)
+{
+    return output_is_terminal() ? terminal_safe(name, false) : std::string(name);
 }
 
 void show_output()

@@ -61,7 +61,7 @@ void create_wad()
     dir_name[LUMP_NAME_SIZE] = '\0';
     upper_case(dir_name);
 
-    print("\nInserting %s as %s entry in %s...\n", shown(filename).c_str(), shown(dir_name).c_str(),
+    print("\nInserting %s as %s entry in %s...\n", shown(filename).c_str(), shown_lump_name(dir_name).c_str(),
           shown(outname).c_str());
 
     // An existing file keeps its bytes until the new ones are ready to go.

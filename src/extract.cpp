@@ -47,7 +47,7 @@ void extract_entry()
     print("Enter the name of the directory entry to extract: ");
     read_line(dir_name, sizeof dir_name, {completion::lump_names, each_lump_name});
     upper_case(dir_name);
-    print("\nSearching %s for %s...", shown(filename).c_str(), shown(dir_name).c_str());
+    print("\nSearching %s for %s...", shown(filename).c_str(), shown_lump_name(dir_name).c_str());
 
     // The search ends where the directory does: at the end of the file, and
     // a count alone never keeps it going. A read error is no "not found".
@@ -60,7 +60,7 @@ void extract_entry()
         found = name_matches(direntry, dir_name);
     }
     if (!found)
-        fail("Directory entry: %s was not found! Exiting.", shown(dir_name).c_str());
+        fail("Directory entry: %s was not found! Exiting.", shown_lump_name(dir_name).c_str());
 
     print("Found! Extracting...");
     platform_file *rawfile = create_output(rawname);

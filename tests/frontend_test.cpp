@@ -78,19 +78,23 @@ TEST(CommandLine, AnOptionOfTwoBytesIsJudgedByItsSecond)
 TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 {
     const std::string too_long = "\nError - Input file name is too long. Exiting.";
+    result r = run({std::string(5000, 'a'), "-q"});
+    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+    EXPECT_EQ(r.status, 255);
+
+    POSIX_ONLY("the limit: a Windows command line cannot hold a name as long as the longest path");
     const struct {
         std::size_t length;
-        std::string option, out;
+        std::string out;
     } cases[] = {
-        {longest_name(), "-l", "\nError - Unable to open file: " + std::string(longest_name(), 'A') + "! Exiting."},
-        {longest_name() + 1, "-l", too_long},
-        {5000, "-l", too_long},
-        {5000, "-q", "Error - Option must be either -l, -n or -e. Exiting."},
+        {longest_name(), "\nError - Unable to open file: " + std::string(longest_name(), 'A') + "! Exiting."},
+        {longest_name() + 1, too_long},
+        {5000, too_long},
     };
     for (const auto &c : cases) {
-        result r = run({std::string(c.length, 'a'), c.option});
-        EXPECT_EQ(r.out, c.out) << c.length << " " << c.option;
-        EXPECT_EQ(r.status, 255) << c.length << " " << c.option;
+        r = run({std::string(c.length, 'a'), "-l"});
+        EXPECT_EQ(r.out, c.out) << c.length;
+        EXPECT_EQ(r.status, 255) << c.length;
     }
 }
 

@@ -120,7 +120,10 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
         options.stdout_path = "/dev/full";
         result r = run(args, options);
         EXPECT_EQ(r.status, 255) << args.size() << " arguments";
-        EXPECT_EQ(r.err, "lumpjack: error writing to standard output: No space left on device\n");
+        // The system's own words: Wine's for ERROR_DISK_FULL (Windows says
+        // "There is not enough space on the disk").
+        EXPECT_EQ(r.err, std::string("lumpjack: error writing to standard output: ") +
+                             (windows_build() ? "Disk full" : "No space left on device") + "\n");
     }
 }
 

@@ -90,6 +90,10 @@ TEST(Windows, EverySpellingOfTheInputIsRefusedAsTheFileToCreate)
 
 // Names are the file system's own, whatever characters they hold: given on
 // the command line, typed as answers, shown in messages.
+// Names are the file system's own, whatever characters they hold: given on
+// the command line, typed as answers, created and opened. Redirected, the
+// messages name them in the code page of the console's own commands: here
+// Wine's OEM code page, 437, as there is no console; it has "é" but no CJK.
 TEST(Windows, NamesBeyondAsciiWork)
 {
     WINDOWS_ONLY();
@@ -99,13 +103,14 @@ TEST(Windows, NamesBeyondAsciiWork)
     dir.write(raw, "blade");
     result r = run({raw, "-n"}, {dir.path(), pwad + "\nsword\n"});
     EXPECT_EQ(r.out, BANNER + "\nCreating new wad file from raw data..." + "\nEnter the name of the pwad to create: " +
-                         "Enter the name of the directory entry for this data: " + "\nInserting \xc3\xa9P\xc3\xa9" +
-                         "E.RAW as SWORD entry in " + pwad + "...\n" + pwad + " created and written.");
+                         "Enter the name of the directory entry for this data: " + "\nInserting \x82P\x82" +
+                         "E.RAW as SWORD entry in ??.wad...\n??.wad created and written.");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read(pwad), header("PWAD", 1, 17) + "blade" + entry(12, 5, "SWORD"));
 
     r = run({pwad, "-l"}, {dir.path()});
-    EXPECT_EQ(r.out, listing_head("\xe6\x97\xa5\xe6\x9c\xac.WAD", "PWAD", 1) + entry_line("SWORD", 5, 12));
+    EXPECT_EQ(r.out, listing_head("??.WAD", "PWAD", 1) + entry_line("SWORD", 5, 12));
+    EXPECT_EQ(r.status, 0);
 }
 
 // Typed on the console, not read from a file: the console's own input.
@@ -242,9 +247,9 @@ TEST(Windows, AnswerFilesInTheConsoleCodePageOrInUtf8NameTheSameFile)
     EXPECT_EQ(dir.read("out.raw"), "bytes");
 }
 
-// Messages on a redirected standard error are in the console's output code
-// page, as chcp sets it, or the OEM code page without a console; a letter
-// that the code page lacks shows as "?".
+// Redirected output is in the console's output code page, as chcp sets
+// it, or the OEM code page without a console; a letter that the code page
+// lacks shows as "?". Lump names are written as stored.
 TEST(Windows, MessagesToAFileAreInTheOutputCodePage)
 {
     WINDOWS_ONLY();
@@ -262,19 +267,22 @@ TEST(Windows, MessagesToAFileAreInTheOutputCodePage)
     for (const auto &c : cases) {
         const std::string what = c.page != nullptr ? c.page : "no console";
         scratch dir;
-        dir.write(c.name, "PWAD");
-        std::string err;
+        dir.write(c.name, header("PWAD", 1, 12) + entry(0, 0, "\xc3\xa9\x82"));
+        std::string out, err;
         int status;
         if (c.page == nullptr) {
             result r = run({c.name, "-l"}, {dir.path()});
             status = r.status;
+            out = r.out;
             err = r.err;
         } else {
-            status = run_in_cmd(dir, c.page, windows_path(program()) + " " + c.name + " -l >NUL 2>err.txt");
+            status = run_in_cmd(dir, c.page, windows_path(program()) + " " + c.name + " -l >out.txt 2>err.txt");
+            out = as_read(dir.read("out.txt"));
             err = as_read(dir.read("err.txt"));
         }
         EXPECT_EQ(status, 0) << what;
-        EXPECT_EQ(err, cut_header_warning(c.shown, 4)) << what;
+        EXPECT_EQ(out, listing_head(c.shown, "PWAD", 1) + entry_line("\xc3\xa9\x82", 0, 0)) << what;
+        EXPECT_EQ(err, "") << what;
     }
 }
 

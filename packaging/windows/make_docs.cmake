@@ -59,8 +59,8 @@ replace_section("8. ON POSIX SYSTEMS" "${windows_section}")
 # The sessions at cmd's prompt; a cut file and the null device as Windows
 # has them.
 adapt("    $ head -c 29200 sample.wad > cut.wad\n" "")
-adapt("Cut short inside its directory, the sample lists so:"
-      "Cut to its first 29200 bytes, the sample lists so:")
+adapt("Cut short inside its directory,\nthe sample lists so:"
+      "Cut to its first 29200 bytes,\nthe sample lists so:")
 adapt("$ lumpjack " "C:\\>lumpjack ")
 adapt("-l > /dev/null" "-l > NUL")
 adapt("lumpjack doom2.wad -l | grep MAP" "lumpjack doom2.wad -l | find \"MAP\"")
@@ -77,6 +77,12 @@ adapt("ends the run quietly instead, by the signal SIGPIPE, as it ends cat."
 adapt("A run ended by a signal (Ctrl-C, a closed pipe) has no exit status of its\nown; the shell reports the signal, as for any program."
       "A run ended by Ctrl-C has the status that Windows gives a console\nprogram ended so; see section 8.")
 adapt("(PATH_MAX - 1 bytes, 4095 on Linux)" "(see section 8)")
+adapt("Typed on a terminal, an answer can be edited before Enter is pressed, and
+Tab completes it: the raw file name from the names in its folder, the
+lump name from the names in the WAD's own directory. See section 8 for
+the keys."
+      "Typed at the console, an answer can be edited with the console's own
+keys before Enter is pressed: see section 8.")
 
 foreach(claim "$ " "/dev/" "head -c" "SIGPIPE" "4095")
     string(FIND "${guide}" "${claim}" at)

@@ -58,8 +58,8 @@ std::string null_device()
 
 std::size_t longest_name()
 {
-    // MinGW's PATH_MAX is 260.
-    return windows_build() ? 259 : PATH_MAX - 1;
+    // Windows: 32763 UTF-16 units, up to 3 bytes each in UTF-8.
+    return windows_build() ? 3 * (32767 - 4) : PATH_MAX - 1;
 }
 
 const std::string &line_end()

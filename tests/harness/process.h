@@ -25,7 +25,8 @@ bool windows_build();
         GTEST_SKIP() << "POSIX only: " << why
 // The null device by the name the program's platform gives it.
 std::string null_device();
-// The longest name the program takes: its platform's PATH_MAX - 1.
+// The longest name the program takes, in bytes: PATH_MAX - 1, or on
+// Windows three bytes for each of the 32763 UTF-16 units a name may hold.
 std::size_t longest_name();
 // How the program ends its lines on standard output and error: "\r\n" for
 // a Windows build, whose streams are in text mode.

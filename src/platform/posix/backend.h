@@ -4,22 +4,10 @@
 
 #include <termios.h>
 
-#include <cstdint>
 #include <string>
 
 #include "platform.h"
-
-struct platform_file {
-    int fd;
-    // A file that cannot be read at an offset (a pipe) is read on from
-    // where it is: `streamed` bytes have been taken from it so far.
-    bool sequential = false;
-    std::uint64_t streamed = 0;
-};
-
-// A new platform_file for `fd`, or null (and `fd` closed) when there is no
-// memory for it.
-platform_file *file_of(int fd);
+#include "platform_file.h"
 
 // While the program has the terminal `tty` in a mode of its own (the page
 // key's, the line editor's), every signal that would end the run puts the

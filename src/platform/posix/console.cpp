@@ -99,6 +99,16 @@ bool error_shares_output()
     return shared;
 }
 
+std::string redirected_name(const std::string &name)
+{
+    return name;
+}
+
+std::string error_reason(int error)
+{
+    return std::strerror(error);
+}
+
 std::string terminal_safe(const std::string &name, bool)
 {
     std::string shown = name;

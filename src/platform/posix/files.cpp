@@ -122,7 +122,7 @@ platform_file *open_input(const char *name)
 output_open open_output(const char *name, const platform_file *input, platform_file *&file)
 {
     struct stat open_input {};
-    if (fstat(input->fd, &open_input) != 0)
+    if (fstat(input->handle, &open_input) != 0)
         return output_open::failed;
     // By name first, so that the input is recognised even where it could
     // not be opened for writing.
@@ -154,7 +154,7 @@ output_open open_output(const char *name, const platform_file *input, platform_f
 standard_streams streams_leading_to(const platform_file *file)
 {
     struct stat input {};
-    if (fstat(file->fd, &input) != 0)
+    if (fstat(file->handle, &input) != 0)
         return {};
     return streams_leading_to(input);
 }

@@ -24,7 +24,7 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
     while (r.got < size) {
         ssize_t n;
         if (!file->sequential) {
-            n = pread(file->fd, bytes + r.got, size - r.got, static_cast<off_t>(offset + r.got));
+            n = pread(file->handle, bytes + r.got, size - r.got, static_cast<off_t>(offset + r.got));
             if (n < 0 && errno == ESPIPE) {
                 file->sequential = true;
                 continue;
@@ -32,7 +32,7 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
         } else if (offset + r.got != file->streamed) {
             errno = ESPIPE;  // behind or ahead of where the pipe is
             n = -1;
-        } else if ((n = read(file->fd, bytes + r.got, size - r.got)) > 0) {
+        } else if ((n = read(file->handle, bytes + r.got, size - r.got)) > 0) {
             file->streamed += static_cast<std::uint64_t>(n);
         }
         if (n > 0)
@@ -52,7 +52,7 @@ bool write_all(platform_file *file, const void *buffer, std::size_t size)
     const char *bytes = static_cast<const char *>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        ssize_t n = write(file->fd, bytes + done, size - done);
+        ssize_t n = write(file->handle, bytes + done, size - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n == 0 || errno != EINTR)
@@ -64,12 +64,12 @@ bool write_all(platform_file *file, const void *buffer, std::size_t size)
 bool empty_file(platform_file *file)
 {
     struct stat info {};
-    if (fstat(file->fd, &info) != 0)
+    if (fstat(file->handle, &info) != 0)
         return false;
     if (!S_ISREG(info.st_mode))
         return true;
     int status;
-    while ((status = ftruncate(file->fd, 0)) != 0 && errno == EINTR) {
+    while ((status = ftruncate(file->handle, 0)) != 0 && errno == EINTR) {
     }
     return status == 0;
 }
@@ -77,7 +77,7 @@ bool empty_file(platform_file *file)
 bool size_of(platform_file *file, std::uint64_t &size)
 {
     struct stat info {};
-    if (fstat(file->fd, &info) != 0)
+    if (fstat(file->handle, &info) != 0)
         return false;
     if (S_ISREG(info.st_mode)) {
         size = static_cast<std::uint64_t>(info.st_size);
@@ -85,7 +85,7 @@ bool size_of(platform_file *file, std::uint64_t &size)
     }
     // A block device has its length at its end; reads never use the offset
     // this moves.
-    off_t end = lseek(file->fd, 0, SEEK_END);
+    off_t end = lseek(file->handle, 0, SEEK_END);
     if (end < 0)
         return false;
     size = static_cast<std::uint64_t>(end);
@@ -97,7 +97,7 @@ bool size_of(platform_file *file, std::uint64_t &size)
 // for what was written.
 bool close_file(platform_file *file)
 {
-    int status = close(file->fd);
+    int status = close(file->handle);
     delete file;
     return status == 0;
 }

@@ -7,29 +7,24 @@
 #include <cstdint>
 
 #include "platform.h"
-
-struct platform_file {
-    HANDLE handle;
-    // A file that is not on a disk (a pipe, the console) is read on from
-    // where it is: `streamed` bytes have been taken from it so far.
-    bool sequential = false;
-    std::uint64_t streamed = 0;
-};
-
-// A new platform_file for `handle`, or null (and `handle` closed) when
-// there is no memory for it.
-platform_file *file_of(HANDLE handle);
+#include "platform_file.h"
 
 // What tells one file from another: a disk file (or directory) by its
-// volume and its index on the volume. The console, NUL and pipes have no
-// such identity.
+// volume and its identifier on the volume, and its size. The console and
+// NUL have no such identity; a pipe has one only where the system gives it.
 enum class kind { disk_file, other, unknown };
 struct identity {
-    DWORD volume = 0;
-    DWORD index_high = 0;
-    DWORD index_low = 0;
+    ULONGLONG volume = 0;  // 0: the system does not say
+    FILE_ID_128 file{};
+    LONGLONG size = 0;
+    bool known = false;
 };
 kind identify(HANDLE handle, identity &id);
+// The same file: the same identifier on the same volume. A handle the
+// program was given may not know its volume (Wine's for a POSIX
+// descriptor): then the same identifier and size tell, as on an overlay.
 bool same_identity(const identity &a, const identity &b);
+// Two handles on one file or pipe.
+bool same_object(HANDLE a, HANDLE b);
 
 #endif

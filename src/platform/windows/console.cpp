@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "backend.h"
@@ -184,6 +185,9 @@ void console_failed()
         output_error = EIO;
 }
 
+// The system's error behind output_error.
+DWORD output_system_error;
+
 // The buffer in one write. A pipe whose reader has gone (`| find`) ends
 // the run quietly, as a closed pipe ends any other program's; every other
 // failure is kept.
@@ -194,6 +198,7 @@ void write_buffered_output()
         DWORD system_error = write_handle(out, output_buffer.data(), output_buffer.size());
         if (system_error != NO_ERROR) {
             output_error = errno_of(system_error);
+            output_system_error = system_error;
             bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
                                system_error == ERROR_PIPE_NOT_CONNECTED;
             if (reader_gone && GetFileType(out) == FILE_TYPE_PIPE)
@@ -268,15 +273,13 @@ bool error_is_terminal()
     return terminal;
 }
 
-// One console, or one disk file: a pipe has no identity to compare.
+// One console, or one file or pipe.
 bool error_shares_output()
 {
     static const bool shared = [] {
         if (output_is_terminal() || error_is_terminal())
             return output_is_terminal() && error_is_terminal();
-        identity output, error;
-        return identify(handle_of(stdout), output) == kind::disk_file &&
-               identify(handle_of(stderr), error) == kind::disk_file && same_identity(output, error);
+        return same_object(handle_of(stdout), handle_of(stderr));
     }();
     return shared;
 }
@@ -305,12 +308,36 @@ std::string terminal_safe(const std::string &name, bool from_system)
     return shown;
 }
 
+std::string redirected_name(const std::string &name)
+{
+    std::string converted;
+    append_redirected(converted, name.data(), name.size(), true);
+    return converted;
+}
+
+// FormatMessage's words, on one line and without the full stop, as
+// strerror's stand in a message.
+std::string error_reason(int error)
+{
+    if (error != output_error || output_system_error == NO_ERROR)
+        return std::strerror(error);
+    wchar_t *text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                  nullptr, output_system_error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string reason = length > 0 ? to_utf8(text, length) : std::string();
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.' || reason.back() == '\r' || reason.back() == '\n'))
+        reason.pop_back();
+    return reason.empty() ? std::strerror(error) : reason;
+}
+
 void write_output(const char *text, std::size_t size)
 {
     if (!output_is_terminal()) {
         if (output_error != 0)
             return;
-        append_redirected(output_buffer, text, size, false);
+        append_redirected(output_buffer, text, size, false);  // names come converted
         if (output_buffer.size() >= OUTPUT_BUFFER_SIZE)
             write_buffered_output();
         return;

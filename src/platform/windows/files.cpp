@@ -100,26 +100,67 @@ void take_wide_arguments(int &argc, char **&argv)
 
 }  // namespace
 
+namespace {
+
+// The identifier as FileIdInfo gives it (Windows 8 and later, every file
+// system), or the older file index where it does not.
+bool identify_file(HANDLE handle, identity &id)
+{
+    FILE_ID_INFO info{};
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
+        id.volume = info.VolumeSerialNumber;
+        id.file = info.FileId;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION old{};
+    if (!GetFileInformationByHandle(handle, &old))
+        return false;
+    id.volume = old.dwVolumeSerialNumber;
+    ULONGLONG index = static_cast<ULONGLONG>(old.nFileIndexHigh) << 32 | old.nFileIndexLow;
+    std::memcpy(id.file.Identifier, &index, sizeof index);
+    return true;
+}
+
+}  // namespace
+
 kind identify(HANDLE handle, identity &id)
 {
+    id = identity{};
     SetLastError(NO_ERROR);
     DWORD type = GetFileType(handle);
     if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
         return kind::unknown;
     if (type != FILE_TYPE_DISK)
         return kind::other;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info))
+    FILE_STANDARD_INFO standard{};
+    if (!identify_file(handle, id) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
         return kind::unknown;
-    id.volume = info.dwVolumeSerialNumber;
-    id.index_high = info.nFileIndexHigh;
-    id.index_low = info.nFileIndexLow;
+    id.size = standard.EndOfFile.QuadPart;
+    id.known = true;
     return kind::disk_file;
 }
 
 bool same_identity(const identity &a, const identity &b)
 {
-    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+    if (!a.known || !b.known || std::memcmp(a.file.Identifier, b.file.Identifier, sizeof a.file.Identifier) != 0)
+        return false;
+    return a.volume == b.volume || ((a.volume == 0 || b.volume == 0) && a.size == b.size);
+}
+
+bool same_object(HANDLE a, HANDLE b)
+{
+    // Windows 10 and later say it outright.
+    using compare_function = BOOL(WINAPI *)(HANDLE, HANDLE);
+    static const auto compare = reinterpret_cast<compare_function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+    if (compare != nullptr && compare(a, b))
+        return true;
+    identity x, y;
+    if (identify(a, x) == kind::disk_file)
+        return identify(b, y) == kind::disk_file && same_identity(x, y);
+    return identify_file(a, x) && identify_file(b, y) && x.volume == y.volume &&
+           std::memcmp(x.file.Identifier, y.file.Identifier, sizeof x.file.Identifier) == 0;
 }
 
 namespace {
@@ -213,7 +254,7 @@ output_open open_output(const char *name, const platform_file *input, platform_f
 
     // By name first, so that the input is recognised even where it could
     // not be opened for writing (the read-only attribute).
-    HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named != INVALID_HANDLE_VALUE) {
         identity named_id;
         bool is_input = identify(named, named_id) == kind::disk_file && input_kind == kind::disk_file &&
@@ -271,7 +312,7 @@ standard_streams streams_leading_to(const char *name)
     std::wstring wide;
     if (!system_path(name, wide))
         return {};
-    HANDLE named = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return {};
     identity input;
