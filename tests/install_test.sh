@@ -102,22 +102,9 @@ package)
         fail "the copyright file's licence differs from LICENSE"
     ;;
 reproducible)
-    # make deb twice, from two copies of the source tree in different
-    # folders, made seconds apart, under different umasks and time zones:
-    # the two .deb files must be the same bytes. Without git (the copies
-    # have none) the package's time is the changelog's.
-    unset MAKEFLAGS MAKELEVEL MFLAGS SOURCE_DATE_EPOCH
-    case $build in "$source"/*) inside="./${build#"$source"/}" ;; *) inside=./build ;; esac
-    for side in one two/deeper; do
-        mkdir -p "$scratch/$side/src"
-        (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' --exclude="$inside" -cf - .) |
-            (cd "$scratch/$side/src" && tar -xf -)
-    done
-    (umask 022 && TZ=UTC make -C "$scratch/one/src" BUILD="$scratch/one/build" deb) >"$scratch/one.log" 2>&1 ||
-        { cat "$scratch/one.log" >&2; fail "make deb failed"; }
-    sleep 1
-    (umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" BUILD="$scratch/two/deeper/build" deb) \
-        >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make deb failed"; }
+    # make deb twice: the two .deb files must be the same bytes.
+    . "$(dirname "$0")/build_twice.sh"
+    build_twice deb BUILD
     one=$(ls "$scratch"/one/build/lumpjack_*.deb) two=$(ls "$scratch"/two/deeper/build/lumpjack_*.deb)
     sha256sum "$one" "$two"
     cmp "$one" "$two" || fail "two builds of one source differ"

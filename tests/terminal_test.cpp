@@ -328,44 +328,28 @@ TEST(Terminal, OnlyPrintableAsciiOfNamesReachesIt)
 TEST(PageKey, SignalsAtThePromptRestoreTheTerminal)
 {
     POSIX_ONLY("signals; Ctrl-C on the Windows console has a test of its own");
-    const struct {
-        const char *what;
+    struct signal_case {
+        std::string what;
         int signal_number;  // sent from outside; 0: typed on the terminal
         std::string typed;
         int expected;
-    } cases[] = {
-        {"Ctrl-C", 0, "\x03", SIGINT},
-        {"Ctrl-\\", 0, "\x1c", SIGQUIT},
-        {"SIGTERM", SIGTERM, "", SIGTERM},
-        {"SIGHUP", SIGHUP, "", SIGHUP},
-        {"SIGALRM", SIGALRM, "", SIGALRM},
-        {"SIGUSR1", SIGUSR1, "", SIGUSR1},
-        {"SIGUSR2", SIGUSR2, "", SIGUSR2},
-        {"SIGXCPU", SIGXCPU, "", SIGXCPU},
-        {"SIGXFSZ", SIGXFSZ, "", SIGXFSZ},
-        {"SIGVTALRM", SIGVTALRM, "", SIGVTALRM},
-        {"SIGPROF", SIGPROF, "", SIGPROF},
-        {"SIGPIPE", SIGPIPE, "", SIGPIPE},
+    };
+    std::vector<signal_case> cases = {{"Ctrl-C", 0, "\x03", SIGINT}, {"Ctrl-\\", 0, "\x1c", SIGQUIT}};
+    // Every other signal whose default action ends the process, sent.
+    std::vector<int> sent = {SIGTERM, SIGHUP,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                             SIGPIPE, SIGSYS,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGRTMIN,
+                             (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
 #ifdef SIGPWR
-        {"SIGPWR", SIGPWR, "", SIGPWR},
+    sent.push_back(SIGPWR);
 #endif
 #ifdef SIGIO
-        {"SIGIO", SIGIO, "", SIGIO},
+    sent.push_back(SIGIO);
 #endif
 #ifdef SIGSTKFLT
-        {"SIGSTKFLT", SIGSTKFLT, "", SIGSTKFLT},
+    sent.push_back(SIGSTKFLT);
 #endif
-        {"SIGSYS", SIGSYS, "", SIGSYS},
-        {"SIGTRAP", SIGTRAP, "", SIGTRAP},
-        {"SIGABRT", SIGABRT, "", SIGABRT},
-        {"SIGBUS", SIGBUS, "", SIGBUS},
-        {"SIGFPE", SIGFPE, "", SIGFPE},
-        {"SIGILL", SIGILL, "", SIGILL},
-        {"SIGSEGV", SIGSEGV, "", SIGSEGV},
-        {"SIGRTMIN", SIGRTMIN, "", SIGRTMIN},
-        {"a real-time signal between", (SIGRTMIN + SIGRTMAX) / 2, "", (SIGRTMIN + SIGRTMAX) / 2},
-        {"SIGRTMAX", SIGRTMAX, "", SIGRTMAX},
-    };
+    for (int signal_number : sent)
+        cases.push_back({"signal " + std::to_string(signal_number), signal_number, "", signal_number});
     for (const auto &c : cases) {
         listing_fixture f(21);
         terminal_run t({"T.WAD", "-l"}, f.dir.path());

@@ -20,19 +20,9 @@ version=$("$linux/lumpjack" | sed -n 's/.*LumpJack v\([0-9.]*\) .*/\1/p')
 [ -n "$version" ] || fail "no version in the banner"
 folder=lumpjack-$version-win64
 
-# make zip twice. Without git (the copies have none) the time is the
-# changelog's.
-unset MAKEFLAGS MAKELEVEL MFLAGS SOURCE_DATE_EPOCH
-for side in one two/deeper; do
-    mkdir -p "$scratch/$side/src"
-    (cd "$source" && tar --exclude=./.git --exclude=./build --exclude='./build-*' -cf - .) |
-        (cd "$scratch/$side/src" && tar -xf -)
-done
-(umask 022 && TZ=UTC make -C "$scratch/one/src" WINDOWS_BUILD="$scratch/one/build" zip) >"$scratch/one.log" 2>&1 ||
-    { cat "$scratch/one.log" >&2; fail "make zip failed"; }
-sleep 1
-(umask 002 && TZ=Pacific/Kiritimati make -C "$scratch/two/deeper/src" WINDOWS_BUILD="$scratch/two/deeper/build" zip) \
-    >"$scratch/two.log" 2>&1 || { cat "$scratch/two.log" >&2; fail "make zip failed"; }
+# make zip twice: the two zips must be the same bytes.
+. "$(dirname "$0")/build_twice.sh"
+build_twice zip WINDOWS_BUILD
 zip="$scratch/one/build/$folder.zip"
 [ -f "$zip" ] || fail "no $folder.zip"
 ! grep -qi wine "$scratch/one.log" || fail "make zip ran Wine"

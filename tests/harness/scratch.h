@@ -6,14 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "no_copies.h"
+
 namespace test {
 
-class scratch {
+class scratch : no_copies {
 public:
     scratch();
     ~scratch();
-    scratch(const scratch &) = delete;
-    scratch &operator=(const scratch &) = delete;
 
     const std::string &path() const { return path_; }
     std::string at(const std::string &name) const { return path_ + "/" + name; }
@@ -32,12 +32,10 @@ std::string read_file(const std::string &path);
 
 // Writes `bytes` into the FIFO `path` from another thread, `delay_ms` after
 // it is made, as soon as a reader has opened it (giving up after 10 s).
-class writer_after {
+class writer_after : no_copies {
 public:
     writer_after(const std::string &path, const std::string &bytes, int delay_ms);
     ~writer_after();
-    writer_after(const writer_after &) = delete;
-    writer_after &operator=(const writer_after &) = delete;
 
 private:
     std::thread thread_;

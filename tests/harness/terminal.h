@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "no_copies.h"
+
 namespace test {
 
 struct terminal_options {
@@ -29,7 +31,7 @@ std::string screen_text(const std::string &bytes);
 // terminal passes the program's bytes through; on Windows, screen_text.
 std::string on_screen(const std::string &text);
 
-class terminal_run {
+class terminal_run : no_copies {
 public:
     terminal_run(const std::vector<std::string> &args, const terminal_options &options);
     // Standard input and output are the terminal unless paths are given.
@@ -43,8 +45,6 @@ public:
     struct as_job {};
     terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd);
     ~terminal_run();
-    terminal_run(const terminal_run &) = delete;
-    terminal_run &operator=(const terminal_run &) = delete;
 
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
     bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
@@ -89,12 +89,10 @@ private:
 // A second terminal, for standard output apart from the controlling one
 // (give its path as stdout_path): what the program writes there, and its
 // output held, as Ctrl-S holds it, so that a write waits until released.
-class output_terminal {
+class output_terminal : no_copies {
 public:
     output_terminal();
     ~output_terminal();
-    output_terminal(const output_terminal &) = delete;
-    output_terminal &operator=(const output_terminal &) = delete;
 
     const std::string &path() const { return path_; }
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
