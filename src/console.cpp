@@ -24,14 +24,18 @@ std::string current_line;
 void note_written(const char *text, std::size_t size)
 {
     const char *end = text + size;
-    const char *line = end;
-    while (line > text && line[-1] != '\n')
-        --line;
+    at_line_start = end[-1] == '\n';
+    // The line is only ever drawn again where an answer is typed on the
+    // terminal that shows it.
+    if (!output_is_terminal() || !input_is_terminal())
+        return;
+    const char *line = text;
+    for (const void *found; (found = std::memchr(line, '\n', static_cast<std::size_t>(end - line))) != nullptr;)
+        line = static_cast<const char *>(found) + 1;
     if (line > text)
         current_line.assign(line, static_cast<std::size_t>(end - line));
     else
         current_line.append(text, size);
-    at_line_start = end[-1] == '\n';
 }
 
 std::string formatted(const char *format, std::va_list arguments)
