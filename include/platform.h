@@ -70,10 +70,13 @@ bool close_file(platform_file *file);
 
 // Which of standard output and standard error lead to the input: the file
 // open as `file`, or the file `name` leads to (found as open_input finds
-// it). Writing to them would change the input.
+// it). Writing to them would change the input. A stream that cannot be
+// told apart from the input counts as leading to it, and `told` is false;
+// a name that leads nowhere (the open will say so) leads to no stream.
 struct standard_streams {
     bool output = false;
     bool error = false;
+    bool told = true;
 };
 standard_streams streams_leading_to(const platform_file *file);
 standard_streams streams_leading_to(const char *name);
@@ -111,6 +114,9 @@ bool flush_output();
 // The system's own words for `error`, an errno value that flush_output
 // has set: strerror's, or on Windows those of the system's error behind it.
 std::string error_reason(int error);
+
+// Drops the program output not yet written.
+void discard_output();
 
 // Writes `size` bytes to standard error at once. Its own failure is not
 // reported: there is nowhere left to report it.

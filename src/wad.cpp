@@ -163,7 +163,12 @@ void guard_input(standard_streams streams)
     if (streams.error)
         mute_errors();
     if (streams.output) {
-        warn("%s: input file is standard output", filename);
+        // What was printed before the input was known never reaches it.
+        discard_output();
+        if (streams.told)
+            warn("%s: input file is standard output", filename);
+        else
+            warn("%s: standard output cannot be told apart from the input file", filename);
         end_run(255);
     }
 }
@@ -172,6 +177,8 @@ void guard_input(standard_streams streams)
 // read but not write lists and extracts like any other.
 void pwad_check()
 {
+    // By name first, so that not even the open message reaches the input.
+    guard_input(streams_leading_to(typed_filename));
     fp = open_input(typed_filename);
     if (fp == nullptr)
         fail("\nError - Unable to open file: %s! Exiting.", shown(filename).c_str());

@@ -144,6 +144,11 @@ bool flush_output()
     return output_error == 0;
 }
 
+void discard_output()
+{
+    output_used = 0;
+}
+
 void write_error(const char *text, std::size_t size)
 {
     int saved = errno;

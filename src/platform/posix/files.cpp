@@ -76,10 +76,14 @@ standard_streams streams_leading_to(const struct stat &input)
     if (S_ISCHR(input.st_mode))
         return found;
     struct stat stream {};
-    found.output = fstat(STDOUT_FILENO, &stream) == 0 && same_identity(stream, input);
-    found.error = fstat(STDERR_FILENO, &stream) == 0 && same_identity(stream, input);
+    bool told = fstat(STDOUT_FILENO, &stream) == 0;
+    found.output = !told || same_identity(stream, input);
+    found.told = told;
+    found.error = fstat(STDERR_FILENO, &stream) != 0 || same_identity(stream, input);
     return found;
 }
+
+const standard_streams UNTOLD{true, true, false};
 
 }  // namespace
 
@@ -155,7 +159,7 @@ standard_streams streams_leading_to(const platform_file *file)
 {
     struct stat input {};
     if (fstat(file->handle, &input) != 0)
-        return {};
+        return UNTOLD;
     return streams_leading_to(input);
 }
 
@@ -163,7 +167,11 @@ standard_streams streams_leading_to(const char *name)
 {
     struct stat input {};
     std::string path = existing_name(name);
-    if (path.empty() || stat(path.c_str(), &input) != 0)
+    if (path.empty())
         return {};
+    if (stat(path.c_str(), &input) != 0) {
+        bool nowhere = errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG;
+        return nowhere ? standard_streams{} : UNTOLD;
+    }
     return streams_leading_to(input);
 }

@@ -364,6 +364,12 @@ bool flush_output()
 
 // Messages hold only the system's text (file names), so the whole of them
 // is text in the output code page.
+void discard_output()
+{
+    output_buffer.clear();
+    console_pending.clear();
+}
+
 void write_error(const char *text, std::size_t size)
 {
     static const bool console = is_console(handle_of(stderr));

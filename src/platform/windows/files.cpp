@@ -288,14 +288,21 @@ output_open open_output(const char *name, const platform_file *input, platform_f
 
 namespace {
 
+// The input's identity is known here; a standard stream on a disk whose
+// identity is not counts as leading to it.
 standard_streams streams_leading_to(kind input_kind, const identity &input)
 {
     standard_streams found;
+    if (input_kind == kind::unknown)
+        return {true, true, false};
     if (input_kind != kind::disk_file)
         return found;
     identity stream;
-    found.output = identify(GetStdHandle(STD_OUTPUT_HANDLE), stream) == kind::disk_file && same_identity(stream, input);
-    found.error = identify(GetStdHandle(STD_ERROR_HANDLE), stream) == kind::disk_file && same_identity(stream, input);
+    kind output = identify(GetStdHandle(STD_OUTPUT_HANDLE), stream);
+    found.output = output == kind::unknown || (output == kind::disk_file && same_identity(stream, input));
+    found.told = output != kind::unknown;
+    kind error = identify(GetStdHandle(STD_ERROR_HANDLE), stream);
+    found.error = error == kind::unknown || (error == kind::disk_file && same_identity(stream, input));
     return found;
 }
 
