@@ -1,16 +1,30 @@
-// Every system call of an extraction and a creation made to fail in turn.
+// Every system call that the program makes on its files and standard
+// streams, made to fail in turn with strace's fault injection, each with
+// the one outcome that is right for it.
 //
-// For each of read, write, lseek, close, openat, newfstatat and fcntl, each
-// call the program makes once it has started is made to fail, one run at a
-// time, with EIO, ENOSPC and EINTR (strace's fault injection), for a lump
-// and a raw file of 100 KB and of 1 MiB. No run may end with status 0 and
-// anything but the right bytes, and none may change its input: a failure is
-// reported and ends the run with 255, or is overcome (EINTR on the copy's
-// own reads and writes is simply retried).
+// A run without failures is traced first. What each of its calls is follows
+// from the trace: the descriptor it works on (the input's and the created
+// file's come from their openat, 0, 1 and 2 are the standard streams) and
+// where in the run it comes (the header, the directory, the copy). The
+// loader's and the runtimes' calls come before the program's own first
+// call, its check that descriptor 0 is open, and are left alone. Each call
+// is then made to fail on its own with EINTR, EIO and ENOSPC, and with EIO
+// on it and on every later call of its kind; RULES says how each run must
+// end. Every run's injection is checked against its own trace, so that a
+// run is judged only when it failed the call that it was meant to, and no
+// run may change its input.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
 
 #include "support.h"
 
@@ -18,44 +32,142 @@ using namespace test;
 
 namespace {
 
-const char *const CALLS[] = {"read", "write", "lseek", "close", "openat", "newfstatat", "fcntl"};
-const char *const ERRORS[] = {"EIO", "ENOSPC", "EINTR"};
+// Everything that works on a descriptor or names a file, so that every call
+// of a kind the sweep fails is counted, as strace's when= counts them.
+const char *const TRACED = "%desc,%file";
 
-struct scenario {
-    std::string what;
-    std::vector<std::string> args;
-    std::string answers;
-    std::string input_name, input;
-    std::string output_name, output;  // the file created, and its bytes when all goes well
-    std::string done;                 // how standard output ends when all goes well
+// The kinds of call the sweep makes fail. lseek is not among them: the
+// program reads at offsets and never repositions a file (EveryCallHasARule
+// fails should a call of another kind appear).
+const char *const SWEPT[] = {"fcntl", "newfstatat", "openat",    "ioctl", "read",
+                             "pread64", "write",   "ftruncate", "close"};
+
+struct injected_error {
+    const char *name;
+    int number;
+};
+const injected_error ONCE[] = {{"EINTR", EINTR}, {"EIO", EIO}, {"ENOSPC", ENOSPC}};
+// EINTR on every later call is retried for ever, by design, as safe_read
+// does; ENOSPC takes the paths that EIO takes.
+const injected_error EVERY_LATER = {"EIO", EIO};
+
+enum class operation { extract, create, list };
+
+// The texts that end a run which reports a failure.
+enum class message { cannot_open, read_error, cannot_create, cannot_empty, write_error, end_of_input };
+
+enum class ending {
+    completes,     // as a run without failures: its status, standard output and error, and file created
+    reports,       // status 255, and standard output is what a clean run shows up to there, then `said`
+    stdout_fails,  // status 255, standard output cut where it failed, its error on standard error; all else done
+    cut_off,       // status 255, standard output cut where writing stopped working, nothing on standard error
+    either,        // completes, or ends with 255 as a run that did not complete
+    error_lost,    // as a run without failures, but with nothing on standard error
+    refuses,       // status 255, nothing on standard output, the file to create untouched
 };
 
-std::string pattern(std::size_t size)
+struct outcome {
+    ending how;
+    message said = message::cannot_open;  // for `reports`
+};
+
+// A failure of a call and of every later call of its kind.
+enum class repeated {
+    same,                 // ends as a single failure of this call does
+    passed_over,          // the run goes on as after a single failure: the next call of the kind decides
+    read_error,           // a search: the block's failed read is tried entry by entry, and those reads fail too
+    entries_unread,       // a listing: entries from this read's first on are shown blank, with a warning
+    cut_off,              // no later write gets out, on standard output or error
+    muted,                // as passed_over, and nothing is written to standard error from then on
+};
+
+enum class role {
+    descriptor_check, terminal_check, name_lookup, output_guard, error_guard, stream_pairing, input_open,
+    input_check, header_read, search_read, listing_read, answer_read, stdout_write, stderr_write, input_identity,
+    output_open, output_identity, output_check, output_emptying, input_size, lump_read, output_write,
+    output_close, input_close, unknown,
+};
+
+struct rule {
+    role what;
+    const char *is;
+    outcome on_eintr, on_error;  // failing once with EINTR; with EIO or ENOSPC
+    repeated on_every_later;
+};
+
+constexpr outcome COMPLETES{ending::completes};
+constexpr outcome reports(message said)
 {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xff);
-    return bytes;
+    return {ending::reports, said};
 }
 
-// The lump to extract starts inside stdio's first buffer and has more than
-// a buffer's worth of bytes behind it, so that a copy starting where stdio
-// had read ahead to would find enough bytes to end "successfully".
-std::vector<scenario> scenarios()
+// An EINTR on a read or a write of a file or a standard stream, and on an
+// open or a truncation, is tried again. A stat is never interrupted in
+// practice, so an EINTR there is reported as any other failure; so is one on
+// the close of the created file, whose descriptor Linux has then released
+// without vouching for the data. A failed look-up that finds a file by its
+// name, check for a terminal or check that a standard descriptor is open
+// cannot change what the run does here: the descriptor's own fstat follows
+// each look-up, and the answers "not a terminal" and "open" are right.
+const rule RULES[] = {
+    {role::descriptor_check, "the check that a standard descriptor is open", COMPLETES, COMPLETES,
+     repeated::passed_over},
+    {role::terminal_check, "the check whether a standard stream is a terminal", COMPLETES, COMPLETES,
+     repeated::passed_over},
+    {role::name_lookup, "a look-up by name", COMPLETES, COMPLETES, repeated::passed_over},
+    // A standard stream that cannot be told apart from the input may be the
+    // input, as the file to create may be: nothing is written to standard
+    // output then, and nothing to standard error. Whether standard error
+    // shares standard output only decides a line break.
+    {role::output_guard, "a comparison of standard output with the input", {ending::refuses}, {ending::refuses},
+     repeated::same},
+    {role::error_guard, "the comparison of standard error with the input", {ending::error_lost},
+     {ending::error_lost}, repeated::muted},
+    {role::stream_pairing, "the comparison of standard error with standard output", COMPLETES, COMPLETES,
+     repeated::passed_over},
+    {role::input_open, "the open of the input", COMPLETES, reports(message::cannot_open), repeated::same},
+    {role::input_check, "the fstat of the input just opened", reports(message::cannot_open),
+     reports(message::cannot_open), repeated::same},
+    {role::header_read, "the read of the header", COMPLETES, reports(message::read_error), repeated::same},
+    {role::search_read, "a read of the directory in the search", COMPLETES, COMPLETES, repeated::read_error},
+    {role::listing_read, "a read of the directory in the listing", COMPLETES, COMPLETES, repeated::entries_unread},
+    {role::answer_read, "a read of the answers", COMPLETES, reports(message::end_of_input), repeated::same},
+    {role::stdout_write, "a write to standard output", COMPLETES, {ending::stdout_fails}, repeated::cut_off},
+    {role::input_identity, "the fstat of the input that tells it from the file to create",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::same},
+    {role::output_open, "the open of the file to create", COMPLETES, reports(message::cannot_create), repeated::same},
+    {role::output_identity, "the fstat of the file to create that tells it from the input",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::same},
+    {role::output_check, "the fstat of the file to create before it is emptied", reports(message::cannot_empty),
+     reports(message::cannot_empty), repeated::same},
+    {role::output_emptying, "the truncation of the file to create", COMPLETES, reports(message::cannot_empty),
+     repeated::same},
+    {role::input_size, "the fstat that gives the raw file's length", reports(message::read_error),
+     reports(message::read_error), repeated::same},
+    {role::lump_read, "a read of the data to copy", COMPLETES, reports(message::read_error), repeated::same},
+    {role::output_write, "a write to the file being created", COMPLETES, reports(message::write_error),
+     repeated::cut_off},
+    {role::output_close, "the close of the file created", reports(message::write_error), reports(message::write_error),
+     repeated::same},
+    // Nothing was written through the input, so nothing can be lost when
+    // its close fails: passing over it and reporting it are both right.
+    {role::input_close, "the close of the input", {ending::either}, {ending::either}, repeated::passed_over},
+    // There is nowhere left to report a failure of standard error.
+    {role::stderr_write, "a write to standard error", COMPLETES, {ending::error_lost}, repeated::same},
+};
+
+const rule &rule_of(role what)
 {
-    std::vector<scenario> all;
-    for (std::size_t size : {100u * 1000u, 1024u * 1024u}) {
-        std::string data = pattern(size);
-        std::string label = size < 1024 * 1024 ? "100 KB" : "1 MiB";
-        all.push_back({"-e, a lump of " + label, {"GAME.WAD", "-e"}, "out.raw\nbig\n", "GAME.WAD",
-                       wad("PWAD", {{"SMALL", "abc"}, {"BIG", data}, {"AFTER", std::string(10000, 'a')}}), "out.raw", data,
-                       "Done.\nout.raw created and written."});
-        std::uint32_t length = static_cast<std::uint32_t>(size);
-        all.push_back({"-n, a raw file of " + label, {"raw.bin", "-n"}, "out.wad\nbig\n", "raw.bin", data, "out.wad",
-                       header("PWAD", 1, length + 12) + data + entry(12, length, "BIG"),
-                       "out.wad created and written."});
+    for (const rule &r : RULES) {
+        if (r.what == what)
+            return r;
     }
-    return all;
+    throw std::logic_error("a call without a rule");
+}
+
+bool starts_with(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
 }
 
 bool ends_with(const std::string &text, const std::string &end)
@@ -63,78 +175,758 @@ bool ends_with(const std::string &text, const std::string &end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The position of the first call of `name` that the program itself makes:
-// those before its first own call (fcntl on descriptor 0, as it checks the
-// standard descriptors, or else the opening of its input) belong to the
-// loader and the runtimes.
-int first_own_call(const std::vector<std::string> &calls, const std::string &name, const std::string &input)
+// An excerpt of `bytes` from `at`, escaped, for a failure message that
+// must not print megabytes.
+std::string excerpt(const std::string &bytes, std::size_t at)
 {
-    int before = 0;
-    for (const std::string &line : calls) {
-        if (line.rfind("fcntl(0, F_GETFD)", 0) == 0 || line.find("\"" + input + "\"") != std::string::npos)
-            return before + 1;
-        if (line.compare(0, name.size() + 1, name + "(") == 0)
-            ++before;
+    std::string shown = "\"";
+    for (std::size_t i = at; i < bytes.size() && i < at + 48; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, c >= 0x20 && c < 0x7f && c != '"' && c != '\\' ? "%c" : "\\x%02x", c);
+        shown += escaped;
     }
-    return 0;
+    return shown + (at + 48 < bytes.size() ? "\"..." : "\"");
 }
 
-int count_of(const std::vector<std::string> &calls, const std::string &name)
+std::size_t first_difference(const std::string &a, const std::string &b)
 {
-    int count = 0;
-    for (const std::string &line : calls)
-        count += line.compare(0, name.size() + 1, name + "(") == 0;
-    return count;
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    return at;
 }
 
-class FaultSweep : public ::testing::TestWithParam<const char *> {};
+::testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    std::size_t at = first_difference(actual, expected);
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " are right; from byte " << at << " they are " << excerpt(actual, at)
+                                         << " where " << excerpt(expected, at) << " is right";
+}
 
-TEST_P(FaultSweep, NoFailureEndsAsSuccessOrTouchesTheInput)
+// True when `part` is how `whole` starts.
+::testing::AssertionResult start_of(const std::string &part, const std::string &whole)
+{
+    if (starts_with(whole, part))
+        return ::testing::AssertionSuccess();
+    std::size_t at = first_difference(part, whole);
+    return ::testing::AssertionFailure() << "not the start of the right bytes: " << part.size() << " bytes, from byte "
+                                         << at << " " << excerpt(part, at) << " where " << excerpt(whole, at)
+                                         << " is right";
+}
+
+struct scenario {
+    std::string name;
+    operation op = operation::list;
+    std::string input_name, input;    // the input as typed, and its bytes
+    std::string shown;                // the input's name in messages
+    std::string answers;
+    std::string output_name;          // the file to create; empty for a listing
+    std::optional<std::string> before;  // its bytes before each run, when it exists then
+    std::string output;               // its bytes after a clean run
+    std::string out;                  // standard output of a clean run
+    std::string stdout_file;          // where standard output goes; empty: a pipe
+    std::vector<lump> lumps;          // a listing's directory
+    // Standard output appended to the input, which a clean run refuses
+    // with `err` and status 255: nothing may reach the input, whatever fails.
+    bool stdout_is_input = false;
+    std::string err;
+    int status = 0;
+
+    std::vector<std::string> args() const
+    {
+        return {input_name, op == operation::extract ? "-e" : op == operation::create ? "-n" : "-l"};
+    }
+
+    std::string text(message said) const
+    {
+        switch (said) {
+        case message::cannot_open:
+            return "\nError - Unable to open file: " + shown + (op == operation::create ? ". Exiting." : "! Exiting.");
+        case message::read_error:
+            return "\nError reading from " + shown + ". Exiting.";
+        case message::cannot_create:
+            return "\nError - Could not create file: " + output_name + ". Exiting.";
+        case message::cannot_empty:
+            // -e empties the file as it creates it; -n keeps an existing
+            // file until the header is about to be written.
+            return op == operation::extract ? text(message::cannot_create) : text(message::write_error);
+        case message::write_error:
+            return "\nError writing to " + output_name + ". Exiting.";
+        case message::end_of_input:
+            return "\nError - Unexpected end of input. Exiting.";
+        }
+        return "";
+    }
+
+    // The listing, with the entries from `unread_from` on shown blank.
+    std::string listing(std::size_t unread_from) const
+    {
+        std::string text = listing_head(shown, "PWAD", static_cast<long long>(lumps.size()));
+        long long offset = 12;
+        for (std::size_t i = 0; i < lumps.size(); ++i) {
+            long long size = static_cast<long long>(lumps[i].data.size());
+            if (prompt_before(i))
+                text += PAGE_PROMPT;
+            text += i < unread_from ? entry_line(lumps[i].name, size, offset) : entry_line("", 0, 0);
+            offset += size;
+        }
+        return text;
+    }
+
+    std::uint32_t dirpointer() const
+    {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(input[8 + static_cast<std::size_t>(i)]);
+        return value;
+    }
+};
+
+const std::string EXTRACT_PROMPTS = "\nExtracting raw data from a directory entry..."
+                                    "\nEnter the name of the raw file to create: "
+                                    "Enter the name of the directory entry to extract: ";
+const std::string CREATE_PROMPTS = "\nCreating new wad file from raw data..."
+                                   "\nEnter the name of the pwad to create: "
+                                   "Enter the name of the directory entry for this data: ";
+
+// The lump to extract starts off any block boundary and has more than a
+// block of bytes behind it, so that a copy that reads from the wrong place
+// or too far still finds bytes. The 100 KB cases write over an existing
+// file, which a failure before it is emptied must leave as it was; the
+// 1 MiB cases create theirs. The listing's output is more than standard
+// output's buffer holds, so that a write to it fails in the middle of the
+// listing too, and its directory takes several reads. The last two write
+// their standard output onto their input (lumpjack self.wad -l >> self.wad),
+// which a run without failures refuses before it writes anything.
+const std::vector<scenario> &scenarios()
+{
+    static const std::vector<scenario> all = [] {
+        std::vector<scenario> made;
+        for (std::size_t size : {100u * 1000u, 1024u * 1024u}) {
+            const bool small = size < 1024 * 1024;
+            const std::string data = pattern(size, 7);
+            scenario extract;
+            extract.name = small ? "Extract100KB" : "Extract1MiB";
+            extract.op = operation::extract;
+            extract.input_name = "Game.wad";
+            extract.input = wad("PWAD", {{"SMALL", "abc"}, {"BIG", data}, {"AFTER", pattern(40000, 13)}});
+            extract.shown = "GAME.WAD";
+            extract.answers = "out.raw\nbig\n";
+            extract.output_name = "out.raw";
+            if (small)
+                extract.before = pattern(5000, 11);
+            extract.output = data;
+            extract.out = BANNER + EXTRACT_PROMPTS +
+                          "\nSearching GAME.WAD for BIG...Found! Extracting...Done.\nout.raw created and written.";
+            made.push_back(extract);
+
+            scenario create;
+            create.name = small ? "Create100KB" : "Create1MiB";
+            create.op = operation::create;
+            create.input_name = "raw.bin";
+            create.input = data;
+            create.shown = "RAW.BIN";
+            create.answers = "out.wad\nbig\n";
+            create.output_name = "out.wad";
+            create.before = extract.before;
+            const std::uint32_t length = static_cast<std::uint32_t>(size);
+            create.output = header("PWAD", 1, length + 12) + data + entry(12, length, "BIG");
+            create.out = BANNER + CREATE_PROMPTS +
+                         "\nInserting RAW.BIN as BIG entry in out.wad...\nout.wad created and written.";
+            made.push_back(create);
+        }
+
+        scenario listing;
+        listing.name = "List2500Entries";
+        listing.op = operation::list;
+        for (unsigned i = 0; i < 2500; ++i)
+            listing.lumps.push_back({"E" + std::to_string(i), pattern(i % 7, i)});
+        listing.input_name = "Many.wad";
+        listing.input = wad("PWAD", listing.lumps);
+        listing.shown = "MANY.WAD";
+        listing.stdout_file = "listing.txt";
+        listing.out = listing.listing(listing.lumps.size());
+        made.push_back(listing);
+
+        scenario list_onto_itself;
+        list_onto_itself.name = "ListOntoItself";
+        list_onto_itself.op = operation::list;
+        list_onto_itself.input_name = "Self.wad";
+        list_onto_itself.input = wad("PWAD", numbered_lumps(3));
+        list_onto_itself.shown = "SELF.WAD";
+        list_onto_itself.stdout_is_input = true;
+        list_onto_itself.err = "lumpjack: SELF.WAD: input file is standard output\n";
+        list_onto_itself.status = 255;
+        made.push_back(list_onto_itself);
+
+        scenario create_onto_itself;
+        create_onto_itself.name = "CreateOntoItself";
+        create_onto_itself.op = operation::create;
+        create_onto_itself.input_name = "raw.bin";
+        create_onto_itself.input = pattern(1000, 17);
+        create_onto_itself.shown = "RAW.BIN";
+        create_onto_itself.answers = "out.wad\nbig\n";
+        create_onto_itself.output_name = "out.wad";
+        create_onto_itself.stdout_is_input = true;
+        create_onto_itself.err = "lumpjack: RAW.BIN: input file is standard output\n";
+        create_onto_itself.status = 255;
+        made.push_back(create_onto_itself);
+        return made;
+    }();
+    return all;
+}
+
+// One of the program's own calls in the clean run.
+struct call {
+    traced_call seen;
+    int nth = 0;                 // its position among all calls of its kind, from 1, as when= counts
+    role what = role::unknown;
+    std::size_t printed = 0;     // bytes written to standard output before it
+    std::uint64_t first_entry = 0;  // a directory read: the index of the first entry it reads
+};
+
+struct traced_run {
+    std::vector<call> calls;
+    // The positions in `calls` of the open, the truncation and the close of
+    // the file to create, or calls.size().
+    std::size_t output_opened, output_emptied, output_closed;
+    bool stdout_is_input;
+};
+
+bool is_call_to(const call *c, const char *name, int fd)
+{
+    return c != nullptr && c->seen.name == name && c->seen.fd() == fd;
+}
+
+// What each of the program's own calls is, from the calls themselves and
+// from what came before and after them.
+traced_run classify(const std::vector<std::string> &lines, const scenario &s)
+{
+    traced_run t;
+    std::map<std::string, int> seen_of_kind;
+    bool own = false;
+    for (const std::string &line : lines) {
+        call c;
+        c.seen = parse_call(line);
+        c.nth = ++seen_of_kind[c.seen.name];
+        own = own || starts_with(line, "fcntl(0, F_GETFD)");
+        // Anonymous memory is no file's.
+        bool anonymous = (c.seen.name == "mmap" || c.seen.name == "munmap") &&
+                         (c.seen.args.size() < 5 || c.seen.args[4] == "-1");
+        if (own && !anonymous)
+            t.calls.push_back(c);
+    }
+
+    const std::string input_path = "\"" + s.input_name + "\"", output_path = "\"" + s.output_name + "\"";
+    int input = -1, output = -1;
+    bool input_checked = false, header_read = false;
+    std::size_t printed = 0;
+    t.output_opened = t.output_emptied = t.output_closed = t.calls.size();
+    t.stdout_is_input = s.stdout_is_input;
+    for (std::size_t i = 0; i < t.calls.size(); ++i) {
+        call &c = t.calls[i];
+        const traced_call &seen = c.seen;
+        const call *next = i + 1 < t.calls.size() ? &t.calls[i + 1] : nullptr;
+        const call *previous = i > 0 ? &t.calls[i - 1] : nullptr;
+        const int fd = seen.fd();
+        const std::string &name = seen.name;
+        role &what = c.what;
+        c.printed = printed;
+        if (name == "fcntl" && fd >= 0 && fd <= 2 && seen.args.size() == 2 && seen.args[1] == "F_GETFD") {
+            what = role::descriptor_check;
+        } else if (name == "ioctl" && fd >= 0 && fd <= 2 && seen.args.size() > 1 && seen.args[1] == "TCGETS") {
+            what = role::terminal_check;
+        } else if (name == "openat" && seen.args.size() > 2 && seen.args[1] == input_path &&
+                   starts_with(seen.args[2], "O_RDONLY")) {
+            what = role::input_open;
+            input = static_cast<int>(seen.result);
+        } else if (name == "openat" && seen.args.size() > 2 && !s.output_name.empty() && seen.args[1] == output_path &&
+                   seen.args[2].find("O_CREAT") != std::string::npos) {
+            what = role::output_open;
+            output = static_cast<int>(seen.result);
+            t.output_opened = i;
+        } else if (name == "newfstatat" && seen.args.size() > 1 && seen.args[0] == "AT_FDCWD" &&
+                   (seen.args[1] == input_path || (!s.output_name.empty() && seen.args[1] == output_path))) {
+            // The look-up of the input's name that the standard streams' are
+            // compared with is the guard's; the others find a file.
+            what = seen.args[1] == input_path && is_call_to(next, "newfstatat", 1) ? role::output_guard
+                                                                                    : role::name_lookup;
+        } else if (name == "newfstatat" && (fd == 1 || fd == 2)) {
+            // The input's look-up or fstat comes right before the guard's.
+            bool after_input = previous != nullptr && previous->seen.name == "newfstatat" &&
+                               previous->seen.args.size() > 1 &&
+                               ((input >= 0 && previous->seen.fd() == input) || previous->seen.args[1] == input_path);
+            if (fd == 1 && after_input)
+                what = role::output_guard;
+            else if (fd == 2 && is_call_to(previous, "newfstatat", 1) && previous->what == role::output_guard)
+                what = role::error_guard;
+            else
+                what = role::stream_pairing;
+        } else if (name == "newfstatat" && fd == input && input >= 0) {
+            // The first checks what was opened; one followed by those of the
+            // standard streams compares them with it; before the file to
+            // create is opened, one tells that file from it; after, one
+            // gives the raw file's length.
+            if (!input_checked)
+                what = role::input_check;
+            else if (is_call_to(next, "newfstatat", 1))
+                what = role::output_guard;
+            else
+                what = output < 0 ? role::input_identity : role::input_size;
+            input_checked = true;
+        } else if (name == "newfstatat" && fd == output && output >= 0) {
+            // The one right before the truncation sees whether the file can
+            // be emptied; the other tells it from the input.
+            what = is_call_to(next, "ftruncate", output) ? role::output_check : role::output_identity;
+        } else if (name == "ftruncate" && fd == output && output >= 0) {
+            what = role::output_emptying;
+            t.output_emptied = i;
+        } else if (name == "pread64" && fd == input && input >= 0) {
+            // A WAD's header is its first read, its directory follows until
+            // the file to create is opened, the lump after that.
+            if (s.op == operation::create) {
+                what = role::lump_read;
+            } else if (!header_read) {
+                what = role::header_read;
+                header_read = true;
+            } else if (s.op == operation::list || output < 0) {
+                what = s.op == operation::list ? role::listing_read : role::search_read;
+                c.first_entry = (std::stoull(seen.args.at(3)) - s.dirpointer()) / 16;
+            } else {
+                what = role::lump_read;
+            }
+        } else if (name == "read" && fd == 0) {
+            what = role::answer_read;
+        } else if (name == "write" && fd == 1) {
+            what = role::stdout_write;
+            printed += static_cast<std::size_t>(seen.result > 0 ? seen.result : 0);
+        } else if (name == "write" && fd == 2) {
+            what = role::stderr_write;
+        } else if (name == "write" && fd == output && output >= 0) {
+            what = role::output_write;
+        } else if (name == "close" && fd == input && input >= 0) {
+            what = role::input_close;
+            input = -1;
+        } else if (name == "close" && fd == output && output >= 0) {
+            what = role::output_close;
+            output = -1;
+            t.output_closed = i;
+        }
+    }
+    return t;
+}
+
+// How a run must end.
+struct verdict {
+    outcome expected;
+    // The calls at whose failure the run may end, calls.size() for its end:
+    // what the file to create holds follows from where it ended.
+    std::vector<std::size_t> ends_at;
+    std::size_t printed;      // standard output's bytes before the first failure
+    std::size_t unread_from;  // a listing: the first entry shown blank
+    int error;                // the injected errno
+};
+
+// The verdict of a failure of call `at` that ends as `expected` says.
+verdict ending_at(const traced_run &t, std::size_t at, outcome expected, std::size_t printed, int error)
+{
+    verdict v{expected, {at}, printed, SIZE_MAX, error};
+    // A message for standard output that is the input is not written.
+    if (t.stdout_is_input && v.expected.how == ending::reports)
+        v.expected = {ending::refuses};
+    // A failed write to standard output ends the run then, or at its end.
+    if (v.expected.how == ending::stdout_fails)
+        v.ends_at.push_back(t.calls.size());
+    if (v.expected.how == ending::completes || v.expected.how == ending::error_lost)
+        v.ends_at = {t.calls.size()};
+    return v;
+}
+
+verdict once(const traced_run &t, std::size_t at, const injected_error &error)
+{
+    const rule &r = rule_of(t.calls[at].what);
+    return ending_at(t, at, error.number == EINTR ? r.on_eintr : r.on_error, t.calls[at].printed, error.number);
+}
+
+// The first failing call is `from`; every later call of its kind fails too.
+verdict every_later(const traced_run &t, std::size_t from)
+{
+    verdict v{COMPLETES, {t.calls.size()}, t.calls[from].printed, SIZE_MAX, EVERY_LATER.number};
+    bool muted = false;
+    for (std::size_t i = from; i < t.calls.size(); ++i) {
+        const call &c = t.calls[i];
+        if (c.seen.name != t.calls[from].seen.name)
+            continue;
+        const rule &r = rule_of(c.what);
+        switch (r.on_every_later) {
+        case repeated::passed_over:
+            break;
+        case repeated::muted:
+            muted = true;
+            break;
+        case repeated::entries_unread:
+            if (v.unread_from == SIZE_MAX)
+                v.unread_from = static_cast<std::size_t>(c.first_entry);
+            break;
+        case repeated::read_error:
+            return ending_at(t, i, reports(message::read_error), v.printed, v.error);
+        case repeated::same:
+            return ending_at(t, i, r.on_error, v.printed, v.error);
+        case repeated::cut_off:
+            // When writes fail for good the run ends there, or else at the
+            // first write to the file being created, or at its end.
+            v = {{ending::cut_off}, {i}, v.printed, SIZE_MAX, v.error};
+            if (c.what == role::output_write)
+                return v;
+            for (std::size_t j = i + 1; j <= t.calls.size(); ++j) {
+                if (j == t.calls.size() || t.calls[j].what == role::output_write) {
+                    v.ends_at.push_back(j);
+                    break;
+                }
+            }
+            return v;
+        }
+    }
+    if (muted)
+        v.expected = {ending::error_lost};
+    return v;
+}
+
+// The input's identity and times, which no run may change.
+struct stamp {
+    ino_t inode;
+    off_t size;
+    timespec modified, changed;
+
+    bool operator==(const stamp &other) const
+    {
+        return inode == other.inode && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+stamp stamp_of(const std::string &path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+class sweep {
+public:
+    explicit sweep(const scenario &s) : s_(s)
+    {
+        dir_.write(s.input_name, s.input);
+        input_stamp_ = stamp_of(dir_.at(s.input_name));
+    }
+
+    run_options options() const
+    {
+        run_options o{dir_.path(), s_.answers};
+        if (!s_.stdout_file.empty())
+            o.stdout_path = dir_.at(s_.stdout_file);
+        if (s_.stdout_is_input)
+            o.redirections = ">>" + s_.input_name;
+        o.timeout_ms = 60000;
+        return o;
+    }
+
+    // The file to create, as it is before each run.
+    void reset_output() const
+    {
+        if (s_.output_name.empty())
+            return;
+        if (s_.before)
+            dir_.write(s_.output_name, *s_.before);
+        else
+            std::remove(dir_.at(s_.output_name).c_str());
+    }
+
+    traced_run trace()
+    {
+        reset_output();
+        result r;
+        traced_run t = classify(traced_calls(TRACED, s_.args(), options(), &r), s_);
+        expect_input_kept("the run without failures");
+        EXPECT_EQ(r.status, s_.status) << "the run without failures\n" << r.err;
+        EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << "the run without failures: standard output";
+        EXPECT_EQ(r.err, s_.err) << "the run without failures";
+        EXPECT_TRUE(same_bytes(output(), s_.output)) << "the run without failures: the file created";
+        clean_ = r.status == s_.status && stdout_of(r) == s_.out && r.err == s_.err && output() == s_.output;
+        return t;
+    }
+    bool clean() const { return clean_; }
+
+    // Runs with the failures that `when` picks of calls of `c`'s kind,
+    // false when the injection did not hit `c`.
+    bool run_failing(const call &c, const injected_error &error, const std::string &when, result &r,
+                     const std::string &where)
+    {
+        reset_output();
+        run_options o = options();
+        const std::string log = logs_.at("injected");
+        o.wrapper = failing_call(c.seen.name, error.name, when, "", log);
+        r = run(s_.args(), o);
+        expect_input_kept(where);
+        std::vector<std::string> lines = read_trace(log);
+        const std::size_t at = static_cast<std::size_t>(c.nth) - 1;
+        traced_call hit = at < lines.size() ? parse_call(lines[at]) : traced_call{};
+        if (!hit.injected || !same_call(hit, c.seen)) {
+            ADD_FAILURE() << where << ": the injection missed the call; call #" << c.nth << " was "
+                          << (at < lines.size() ? lines[at] : "not made");
+            return false;
+        }
+        return true;
+    }
+
+    void expect(const traced_run &t, const verdict &v, const result &r, const std::string &where) const
+    {
+        ASSERT_FALSE(r.timed_out) << where << ": the run did not end";
+        EXPECT_EQ(r.signal, 0) << where;
+        const std::string out = stdout_of(r);
+        switch (v.expected.how) {
+        case ending::completes:
+            expect_completed(v, r, where);
+            break;
+        case ending::reports:
+            expect_reported(t, v, s_.text(v.expected.said), r, where);
+            break;
+        case ending::stdout_fails:
+            EXPECT_EQ(r.status, 255) << where;
+            EXPECT_TRUE(same_bytes(out, s_.out.substr(0, v.printed))) << where << ": standard output";
+            EXPECT_EQ(r.err, std::string("lumpjack: error writing to standard output: ") + std::strerror(v.error) +
+                                 "\n")
+                << where;
+            EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
+            break;
+        case ending::cut_off:
+            EXPECT_EQ(r.status, 255) << where;
+            EXPECT_TRUE(same_bytes(out, s_.out.substr(0, v.printed))) << where << ": standard output";
+            EXPECT_EQ(r.err, "") << where;
+            EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
+            break;
+        case ending::error_lost:
+            EXPECT_EQ(r.status, s_.status) << where;
+            EXPECT_TRUE(same_bytes(out, s_.out)) << where << ": standard output";
+            EXPECT_EQ(r.err, "") << where;
+            break;
+        case ending::refuses:
+            EXPECT_EQ(r.status, 255) << where << "\n" << r.err;
+            EXPECT_TRUE(same_bytes(out, "")) << where << ": standard output";
+            EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
+            break;
+        case ending::either:
+            if (r.status == 0) {
+                expect_completed(v, r, where);
+            } else {
+                EXPECT_EQ(r.status, 255) << where;
+                EXPECT_NE(out, s_.out) << where << ": a failure reported as done";
+                EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
+            }
+            break;
+        }
+    }
+
+private:
+    // Its bytes, its inode and its times: a run that wrote to it, or
+    // replaced it, shows.
+    void expect_input_kept(const std::string &where)
+    {
+        const std::string now = dir_.read(s_.input_name);
+        if (stamp_of(dir_.at(s_.input_name)) == input_stamp_ && now == s_.input)
+            return;
+        ADD_FAILURE() << where << ": the input changed: " << same_bytes(now, s_.input).message();
+        dir_.write(s_.input_name, s_.input);
+        input_stamp_ = stamp_of(dir_.at(s_.input_name));
+    }
+
+    std::string stdout_of(const result &r) const
+    {
+        return s_.stdout_file.empty() ? r.out : dir_.read(s_.stdout_file);
+    }
+
+    std::string output() const
+    {
+        return s_.output_name.empty() ? "" : dir_.read(s_.output_name);
+    }
+
+    void expect_completed(const verdict &v, const result &r, const std::string &where) const
+    {
+        if (v.unread_from == SIZE_MAX) {
+            EXPECT_EQ(r.status, s_.status) << where << "\n" << r.err;
+            EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << where << ": standard output";
+            EXPECT_EQ(r.err, s_.err) << where;
+        } else {
+            EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
+            EXPECT_TRUE(same_bytes(stdout_of(r), s_.listing(v.unread_from))) << where << ": standard output";
+            EXPECT_EQ(r.err, unread_warning(s_.shown, s_.lumps.size() - v.unread_from, s_.lumps.size())) << where;
+        }
+        EXPECT_TRUE(same_bytes(output(), s_.output)) << where << ": the file created";
+    }
+
+    void expect_reported(const traced_run &t, const verdict &v, const std::string &said, const result &r,
+                         const std::string &where) const
+    {
+        const std::string out = stdout_of(r);
+        EXPECT_EQ(r.status, 255) << where;
+        EXPECT_TRUE(ends_with(out, said)) << where << ": standard output should end with" << said << "\nbut it is\n"
+                                          << excerpt(out, out.size() < 200 ? 0 : out.size() - 200);
+        if (ends_with(out, said)) {
+            EXPECT_TRUE(start_of(out.substr(0, out.size() - said.size()), s_.out))
+                << where << ": standard output before" << said;
+        }
+        EXPECT_EQ(r.err, "") << where;
+        EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
+    }
+
+    // Nothing is rolled back, and nothing is touched before its time: the
+    // file to create is as it was until it is opened, empty or as it was
+    // until it is emptied, then holds the start of its bytes, and all of
+    // them once it is closed.
+    ::testing::AssertionResult output_as_at(const traced_run &t, const std::vector<std::size_t> &ends_at) const
+    {
+        if (s_.output_name.empty())
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult first = ::testing::AssertionSuccess();
+        for (std::size_t end : ends_at) {
+            ::testing::AssertionResult as_then = ::testing::AssertionSuccess();
+            if (end <= t.output_opened && !s_.before) {
+                if (dir_.exists(s_.output_name))
+                    as_then = ::testing::AssertionFailure() << "the file to create was created";
+            } else if (end <= t.output_emptied) {
+                as_then = same_bytes(output(), s_.before.value_or(""));
+                as_then << " (the file to create before it was emptied)";
+            } else if (end > t.output_closed) {
+                as_then = same_bytes(output(), s_.output);
+                as_then << " (the file created and closed)";
+            } else {
+                as_then = start_of(output(), s_.output);
+                as_then << " (the file being created)";
+            }
+            if (as_then)
+                return as_then;
+            if (end == ends_at.front())
+                first = as_then;
+        }
+        return first;
+    }
+
+    const scenario &s_;
+    scratch dir_, logs_;
+    stamp input_stamp_{};
+    bool clean_ = false;
+};
+
+std::string describe(const call &c, const std::string &kind_error)
+{
+    const std::vector<std::string> &args = c.seen.args;
+    std::string shown = c.seen.name + "(" + (args.empty() ? "" : args[0]);
+    if (args.size() > 1 && starts_with(args[1], "\"") && args[1] != "\"\"")
+        shown += ", " + args[1];
+    return shown + ", ...) #" + std::to_string(c.nth) + " (" + rule_of(c.what).is + ") fails with " + kind_error;
+}
+
+// One kind of call in one scenario: each is its own test, so that CTest
+// runs them side by side.
+struct sweep_case {
+    std::size_t scenario;
+    const char *kind;
+};
+
+void PrintTo(const sweep_case &c, std::ostream *os)
+{
+    *os << scenarios()[c.scenario].name << ", " << c.kind;
+}
+
+std::vector<sweep_case> sweep_cases()
+{
+    std::vector<sweep_case> cases;
+    for (std::size_t i = 0; i < scenarios().size(); ++i) {
+        for (const char *kind : SWEPT)
+            cases.push_back({i, kind});
+    }
+    return cases;
+}
+
+class FaultSweep : public ::testing::TestWithParam<sweep_case> {};
+
+TEST_P(FaultSweep, EachFailureEndsAsItShould)
 {
     POSIX_ONLY("strace's fault injection");
     if (!strace_works())
         GTEST_SKIP() << "strace cannot trace here";
-    const std::string call = GetParam();
-    int runs = 0, succeeded = 0;
-    for (const scenario &s : scenarios()) {
-        SCOPED_TRACE(s.what);
-        scratch dir;
-        dir.write(s.input_name, s.input);
-        run_options clean{dir.path(), s.answers};
-        std::vector<std::string> calls = traced_calls("read,write,lseek,close,openat,newfstatat,fcntl", s.args, clean);
-        ASSERT_EQ(dir.read(s.output_name), s.output) << "the run without failures";
-        int first = first_own_call(calls, call, s.input_name);
-        int last = count_of(calls, call);
-        ASSERT_GT(first, 0) << "the program's own calls were not found";
+    const scenario &s = scenarios()[GetParam().scenario];
+    const std::string kind = GetParam().kind;
 
-        for (int nth = first; nth <= last; ++nth) {
-            for (const char *error : ERRORS) {
-                std::remove(dir.at(s.output_name).c_str());
-                run_options options = clean;
-                options.wrapper = failing_call(call, error, nth);
-                options.timeout_ms = 20000;
-                result r = run(s.args, options);
-                ++runs;
-                std::string where = call + " #" + std::to_string(nth) + " fails with " + error;
-                ASSERT_FALSE(r.timed_out) << where;
-                EXPECT_EQ(r.signal, 0) << where;
-                EXPECT_TRUE(r.status == 0 || r.status == 255) << where << ": status " << r.status << "\n" << r.err;
-                EXPECT_EQ(dir.read(s.input_name), s.input) << where << ": the input changed";
-                if (r.status == 0) {
-                    ++succeeded;
-                    EXPECT_EQ(dir.read(s.output_name), s.output) << where << ": success with the wrong bytes";
-                    EXPECT_TRUE(ends_with(r.out, s.done)) << where << "\n" << r.out;
-                } else {
-                    EXPECT_FALSE(ends_with(r.out, s.done)) << where << ": a failure reported as done";
-                }
-            }
+    sweep run_of(s);
+    traced_run t = run_of.trace();
+    ASSERT_TRUE(run_of.clean());
+    ASSERT_FALSE(t.calls.empty()) << "the program's first own call, fcntl(0, F_GETFD), was not found";
+
+    int failed = 0;
+    for (std::size_t i = 0; i < t.calls.size(); ++i) {
+        const call &c = t.calls[i];
+        if (c.seen.name != kind)
+            continue;
+        if (c.what == role::unknown) {
+            ADD_FAILURE() << "no rule for " << c.seen.name << " #" << c.nth << " (first argument "
+                          << (c.seen.args.empty() ? "" : c.seen.args[0]) << ")";
+            continue;
         }
+        ++failed;
+        for (const injected_error &error : ONCE) {
+            const std::string where = describe(c, error.name);
+            result r;
+            if (run_of.run_failing(c, error, std::to_string(c.nth), r, where))
+                run_of.expect(t, once(t, i, error), r, where);
+        }
+        const std::string where = describe(c, std::string(EVERY_LATER.name) + ", and so does every later " + kind);
+        result r;
+        if (run_of.run_failing(c, EVERY_LATER, std::to_string(c.nth) + "+", r, where))
+            run_of.expect(t, every_later(t, i), r, where);
     }
-    std::cout << call << ": " << runs << " runs, " << succeeded << " of them overcame the failure\n";
-    RecordProperty("runs", runs);
+    if (failed == 0)
+        GTEST_SKIP() << s.name << " makes no " << kind << " call";
+    RecordProperty("calls_failed", failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Call, FaultSweep, ::testing::ValuesIn(CALLS),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Call, FaultSweep, ::testing::ValuesIn(sweep_cases()),
+                         [](const ::testing::TestParamInfo<sweep_case> &info) {
+                             return scenarios()[info.param.scenario].name + "_" + info.param.kind;
+                         });
+
+// Each call that the program makes on a file or a descriptor, lseek and
+// every other kind the sweep does not fail included, has a rule.
+class FaultRules : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FaultRules, EveryCallHasARule)
+{
+    POSIX_ONLY("strace");
+    if (!strace_works())
+        GTEST_SKIP() << "strace cannot trace here";
+    const scenario &s = scenarios()[GetParam()];
+    sweep run_of(s);
+    traced_run t = run_of.trace();
+    ASSERT_FALSE(t.calls.empty()) << "the program's first own call, fcntl(0, F_GETFD), was not found";
+    for (const call &c : t.calls) {
+        bool swept = false;
+        for (const char *kind : SWEPT)
+            swept = swept || c.seen.name == kind;
+        EXPECT_TRUE(c.what != role::unknown && swept)
+            << c.seen.name << " #" << c.nth << " (first argument " << (c.seen.args.empty() ? "" : c.seen.args[0])
+            << ") is a call the sweep has no rule for";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenario, FaultRules, ::testing::Range<std::size_t>(0, scenarios().size()),
+                         [](const ::testing::TestParamInfo<std::size_t> &info) {
+                             return scenarios()[info.param].name;
+                         });
 
 }  // namespace
