@@ -206,9 +206,7 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
 // tells it fails (made to fail here with strace, as on a failing disk).
 TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
 {
-    POSIX_ONLY("strace's fault injection, and symbolic links");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     scratch dir;
     const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
     dir.write("Game.wad", bytes);
@@ -257,9 +255,7 @@ TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
 // is the first read of the WAD, the directory's first block the second.
 TEST(Extract, ADirectoryThatCannotBeReadIsAReadError)
 {
-    POSIX_ONLY("strace's fault injection");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     const struct {
         const char *when;
         std::string out;

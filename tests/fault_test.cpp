@@ -352,29 +352,26 @@ const std::vector<scenario> &scenarios()
         listing.out = listing.listing(listing.lumps.size());
         made.push_back(listing);
 
-        scenario list_onto_itself;
-        list_onto_itself.name = "ListOntoItself";
-        list_onto_itself.op = operation::list;
-        list_onto_itself.input_name = "Self.wad";
-        list_onto_itself.input = wad("PWAD", numbered_lumps(3));
-        list_onto_itself.shown = "SELF.WAD";
-        list_onto_itself.stdout_is_input = true;
-        list_onto_itself.err = "lumpjack: SELF.WAD: input file is standard output\n";
-        list_onto_itself.status = 255;
-        made.push_back(list_onto_itself);
-
-        scenario create_onto_itself;
-        create_onto_itself.name = "CreateOntoItself";
-        create_onto_itself.op = operation::create;
-        create_onto_itself.input_name = "raw.bin";
-        create_onto_itself.input = pattern(1000, 17);
-        create_onto_itself.shown = "RAW.BIN";
-        create_onto_itself.answers = "out.wad\nbig\n";
-        create_onto_itself.output_name = "out.wad";
-        create_onto_itself.stdout_is_input = true;
-        create_onto_itself.err = "lumpjack: RAW.BIN: input file is standard output\n";
-        create_onto_itself.status = 255;
-        made.push_back(create_onto_itself);
+        // Standard output appended to the input: refused before a byte is written.
+        auto onto_itself = [](const char *name, operation op, const std::string &input_name, const std::string &input,
+                              const std::string &shown, const std::string &answers, const std::string &output_name) {
+            scenario s;
+            s.name = name;
+            s.op = op;
+            s.input_name = input_name;
+            s.input = input;
+            s.shown = shown;
+            s.answers = answers;
+            s.output_name = output_name;
+            s.stdout_is_input = true;
+            s.err = "lumpjack: " + shown + ": input file is standard output\n";
+            s.status = 255;
+            return s;
+        };
+        made.push_back(onto_itself("ListOntoItself", operation::list, "Self.wad", wad("PWAD", numbered_lumps(3)),
+                                   "SELF.WAD", "", ""));
+        made.push_back(onto_itself("CreateOntoItself", operation::create, "raw.bin", pattern(1000, 17), "RAW.BIN",
+                                   "out.wad\nbig\n", "out.wad"));
         return made;
     }();
     return all;
@@ -858,9 +855,7 @@ class FaultSweep : public ::testing::TestWithParam<sweep_case> {};
 
 TEST_P(FaultSweep, EachFailureEndsAsItShould)
 {
-    POSIX_ONLY("strace's fault injection");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     const scenario &s = scenarios()[GetParam().scenario];
     const std::string kind = GetParam().kind;
 
@@ -907,9 +902,7 @@ class FaultRules : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(FaultRules, EveryCallHasARule)
 {
-    POSIX_ONLY("strace");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     const scenario &s = scenarios()[GetParam()];
     sweep run_of(s);
     traced_run t = run_of.trace();

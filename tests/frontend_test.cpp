@@ -177,9 +177,7 @@ TEST(InputCheck, AHeaderCutShortIsSaidSo)
 // made to fail here with strace), and a read that is interrupted is tried again.
 TEST(InputCheck, AHeaderThatCannotBeReadIsAReadError)
 {
-    POSIX_ONLY("strace's fault injection");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     scratch dir;
     const std::string bytes = wad("PWAD", {{"DATA", "bytes"}});
     dir.write("X.WAD", bytes);

@@ -143,9 +143,7 @@ TEST(Listing, ACutWadIsReportedOnStandardError)
 // entries of a block that failed are read again one by one.
 TEST(Listing, AFailedReadSpoilsOnlyItsOwnEntries)
 {
-    POSIX_ONLY("strace's fault injection");
-    if (!strace_works())
-        GTEST_SKIP() << "strace cannot trace here";
+    NEEDS_STRACE();
     std::vector<lump> lumps = numbered_lumps(30);
     std::string whole = expected_listing("D.WAD", "PWAD", lumps);
     std::string spoiled = listing_head("D.WAD", "PWAD", 30) + entry_line("", 0, 0) + entry_line("", 0, 0);

@@ -14,38 +14,27 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const std::vector<test::lump> lumps = {
+    // The map's lumps, the sprites, the flats and the rest: each one's size,
+    // its bytes a pattern of its own; a size of 0 is a marker.
+    const struct {
+        const char *name;
+        std::size_t size;
+    } sized[] = {
+        {"MAP01", 0},     {"THINGS", 120},    {"LINEDEFS", 392},  {"SIDEDEFS", 1020}, {"VERTEXES", 96},
+        {"SEGS", 456},    {"SSECTORS", 48},   {"NODES", 308},     {"SECTORS", 130},   {"REJECT", 2},
+        {"BLOCKMAP", 412}, {"S_START", 0},    {"BARLA0", 812},    {"BARLB0", 812},    {"LAMPA0", 640},
+        {"S_END", 0},     {"F_START", 0},     {"FLOOR7_1", 4096}, {"CEIL3_5", 4096},  {"NUKAGE1", 4096},
+        {"F_END", 0},     {"PNAMES", 36},     {"TEXTURE2", 212},  {"WALLPIC1", 1868}, {"D_RUNNIN", 3260},
+        {"DSPISTOL", 2008}, {"ENDOOM", 4000},
+    };
+    std::vector<test::lump> lumps = {
         {"MAPINFO", "map MAP01 \"Sample Hall\"\n{\n    music = \"D_RUNNIN\"\n    sky1 = \"SKY1\"\n}\n"},
         {"DEHACKED", "Patch File for DeHackEd v3.0\nDoom version = 21\nPatch format = 6\n"},
-        {"MAP01", ""},
-        {"THINGS", test::pattern(120, 1)},
-        {"LINEDEFS", test::pattern(392, 2)},
-        {"SIDEDEFS", test::pattern(1020, 3)},
-        {"VERTEXES", test::pattern(96, 4)},
-        {"SEGS", test::pattern(456, 5)},
-        {"SSECTORS", test::pattern(48, 6)},
-        {"NODES", test::pattern(308, 7)},
-        {"SECTORS", test::pattern(130, 8)},
-        {"REJECT", test::pattern(2, 9)},
-        {"BLOCKMAP", test::pattern(412, 10)},
-        {"S_START", ""},
-        {"BARLA0", test::pattern(812, 11)},
-        {"BARLB0", test::pattern(812, 12)},
-        {"LAMPA0", test::pattern(640, 13)},
-        {"S_END", ""},
-        {"F_START", ""},
-        {"FLOOR7_1", test::pattern(4096, 14)},
-        {"CEIL3_5", test::pattern(4096, 15)},
-        {"NUKAGE1", test::pattern(4096, 16)},
-        {"F_END", ""},
-        {"PNAMES", test::pattern(36, 17)},
-        {"TEXTURE2", test::pattern(212, 18)},
-        {"WALLPIC1", test::pattern(1868, 19)},
-        {"D_RUNNIN", test::pattern(3260, 20)},
-        {"DSPISTOL", test::pattern(2008, 21)},
-        {"ENDOOM", test::pattern(4000, 22)},
-        {"CREDITS", "Sample Hall\nMade for trying out LumpJack.\n"},
     };
+    unsigned seed = 1;
+    for (const auto &each : sized)
+        lumps.push_back({each.name, each.size == 0 ? "" : test::pattern(each.size, seed++)});
+    lumps.push_back({"CREDITS", "Sample Hall\nMade for trying out LumpJack.\n"});
 
     const std::string wad = test::wad("PWAD", lumps);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

@@ -13,6 +13,13 @@ namespace test {
 // True when strace can trace here (it is installed and ptrace is allowed).
 bool strace_works();
 
+// Ends a test that needs strace where it cannot run: against a Windows
+// build, or where strace is missing or may not trace.
+#define NEEDS_STRACE()                        \
+    POSIX_ONLY("strace");                     \
+    if (!::test::strace_works())              \
+    GTEST_SKIP() << "strace cannot trace here"
+
 // The calls of the given system calls (a comma-separated list, as strace's
 // -e trace= takes it, classes such as %desc included) that a run makes,
 // each as strace prints it, without the process number. The run is a real
