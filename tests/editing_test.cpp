@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -91,19 +92,27 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
     }
 }
 
-TEST(Editing, TabCompletesAFileNameAndGoesOnInsideAFolder)
+// What one Tab makes of what is typed, as the answer shows it: file names
+// as the shell completes them, hidden ones only when asked for.
+TEST(Editing, TabCompletesAFileNameAsTheShellDoes)
 {
     EDITOR_ONLY();
     session s;
     s.dir.write("replace-me.raw", "old bytes");
     ASSERT_EQ(mkdir(s.dir.at("folder").c_str(), 0755), 0);
     s.dir.write("folder/inner.raw", "old bytes");
+    s.dir.write("folder/.hidden.raw", "old bytes");
+    s.dir.write("alpha1.raw", "old bytes");
+    s.dir.write("alpha2.raw", "old bytes");
     const struct {
         const char *what;
         std::string typed, created;
     } cases[] = {
         {"a file", "repl" + TAB, "replace-me.raw"},
-        {"a folder, then a file in it", "fol" + TAB + "inn" + TAB, "folder/inner.raw"},
+        {"a folder, then the one file in it that is not hidden", "fol" + TAB + TAB, "folder/inner.raw"},
+        {"a hidden file, asked for", "folder/." + TAB, "folder/.hidden.raw"},
+        {"as far as the choices agree", "alp" + TAB + "3.raw", "alpha3.raw"},
+        {"nothing to complete", "none" + TAB + ".raw", "none.raw"},
     };
     for (const auto &c : cases) {
         s.start({"GAME.WAD", "-e"});
@@ -111,6 +120,43 @@ TEST(Editing, TabCompletesAFileNameAndGoesOnInsideAFolder)
         s.answer(LUMP_QUESTION, "things\r");
         EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
         EXPECT_EQ(s.dir.read(c.created), "things") << c.what;
+    }
+}
+
+// Lump names are completed from the WAD's own directory, each once, in the
+// letter case typed; names that no typed name can find (lower-case
+// letters, control bytes) are never offered.
+TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
+{
+    EDITOR_ONLY();
+    session s;
+    s.dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"},
+                                         {"THINGS", "things"},
+                                         {"DUPE", "first"},
+                                         {"DUPE", "second"},
+                                         {"lower", "lower"},
+                                         {"CTL\x01", "control"},
+                                         {"EXACTLY8", "eight"}}));
+    const struct {
+        const char *what;
+        std::string typed, line, searched;
+    } cases[] = {
+        {"typed in lower case", "mapi" + TAB, "mapinfo", "MAPINFO...Found"},
+        {"typed with a capital", "ThI" + TAB, "ThINGS", "THINGS...Found"},
+        {"a name the WAD holds twice", "du" + TAB, "dupe", "DUPE...Found"},
+        {"a stored name in lower case", "low" + TAB, "low", "LOW...Directory entry: LOW was not found"},
+        {"a stored name with a control byte", "ct" + TAB, "ct", "CT...Directory entry: CT was not found"},
+        {"all 8 characters", "exactly" + TAB, "exactly8", "EXACTLY8...Found"},
+        {"more than a name holds", "exactly8x" + TAB, "exactly8x", "EXACTLY8X...Found"},
+    };
+    for (const auto &c : cases) {
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, c.typed + "\r");
+        s.t->wait_exit();
+        EXPECT_TRUE(shows(*s.t, LUMP_QUESTION + c.line + "\n")) << c.what << "\n" << s.t->output();
+        EXPECT_TRUE(shows(*s.t, "Searching GAME.WAD for " + c.searched)) << c.what << "\n" << s.t->output();
+        std::remove(s.dir.at("out.raw").c_str());
     }
 }
 
