@@ -175,6 +175,13 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"a two-byte character", "\xc3\xa9q", false},
         {"a three-byte character", "\xe2\x82\xacq", false},
         {"a four-byte character", "\xf0\x9f\x98\x80q", false},
+        // The first and the last lead byte of each length in use.
+        {"the two-byte character U+00A9", "\xc2\xa9q", false},
+        {"the two-byte character U+07FF", "\xdf\xbfq", false},
+        {"the three-byte character U+0905", "\xe0\xa4\x85q", false},
+        {"the three-byte character U+FFFD", "\xef\xbf\xbdq", false},
+        {"the four-byte character U+10FFFF", "\xf4\x8f\xbf\xbfq", true},
+        {"Ctrl-Right, a sequence with parameters", "\x1b[1;5Cq", false},
         {"a lead byte of UTF-8 followed by no continuation byte", "\xc3q", true},
     };
     for (const auto &c : cases) {
