@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <optional>
 
@@ -259,6 +262,50 @@ TEST(Create, AFullDiskIsAWriteError)
             << size;
         EXPECT_EQ(r.status, 255) << size;
     }
+}
+
+// Every byte of the header's and the entry's numbers is written: a raw
+// input of more than 2^24 bytes has all four in use.
+TEST(Create, LargeSizesAreWrittenInAllFourBytes)
+{
+    scratch dir;
+    const std::uint32_t size = (1u << 24) + 0x010203;
+    int fd = open(dir.at("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "end", 3, size - 3), 3);
+    close(fd);
+    result r = run({"big", "-n"}, {dir.path(), "o.wad\nbig\n"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string written = dir.read("o.wad");
+    ASSERT_EQ(written.size(), size + 28u);
+    EXPECT_EQ(written.substr(0, 12), header("PWAD", 1, size + 12));
+    EXPECT_EQ(written.substr(size + 9, 19), "end" + entry(12, size, "BIG"));
+}
+
+// A block device has no length in its file system entry: it is measured
+// at its end, and wrapped whole. The device is a loop device over an image.
+TEST(Create, ABlockDeviceIsWrappedWhole)
+{
+    POSIX_ONLY("block devices");
+    scratch dir;
+    const std::string data = pattern(65536, 5);
+    dir.write("disk.img", data);
+    std::string device;
+    {
+        std::string command = "losetup -f --show '" + dir.at("disk.img") + "' 2>/dev/null";
+        std::FILE *found = popen(command.c_str(), "r");
+        char line[256] = {};
+        if (found != nullptr && std::fgets(line, sizeof line, found) != nullptr)
+            device = std::string(line, strcspn(line, "\n"));
+        if (found != nullptr)
+            pclose(found);
+    }
+    if (device.empty())
+        GTEST_SKIP() << "no loop device can be made here";
+    result r = run({device, "-n"}, {dir.path(), "o.wad\ndisk\n"});
+    std::system(("losetup -d " + device).c_str());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("o.wad"), pwad_of(data, "DISK"));
 }
 
 TEST(Create, RawInputsTooLargeForAWadAreRefused)

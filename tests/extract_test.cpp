@@ -157,6 +157,23 @@ TEST(Extract, RefusesToOverwriteTheInputOnlyAfterAMatch)
                                "../" + dir.path().substr(dir.path().rfind('/') + 1) + "/Game.wad"});
 }
 
+// A WAD the user may read but not write is still known by its name for
+// the input: the file to create could never be opened to tell.
+TEST(Extract, RefusesToOverwriteAReadOnlyInputByAnotherName)
+{
+    POSIX_ONLY("permission bits and other users");
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+    dir.write("Game.wad", bytes);
+    chmod(dir.at("Game.wad").c_str(), 0444);
+    run_options options{dir.path(), "./Game.wad\nDATA\n"};
+    options.wrapper = as_unprivileged_user(dir.path());
+    result r = run({"Game.wad", "-e"}, options);
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.read("Game.wad"), bytes);
+}
+
 TEST(Extract, RefusesToOverwriteTheInputThroughASymbolicLink)
 {
     POSIX_ONLY("symbolic links");

@@ -12,15 +12,6 @@ using namespace test;
 
 namespace {
 
-const std::string USAGE = BANNER +
-                          "\n\t\tEmail: lumpjack@example.org\n\n"
-                          "Usage: LUMPJACK <inputfile> <option>\n"
-                          "Options:\n\t"
-                          "-l : list directory of PWAD or IWAD\n\t"
-                          "-n : create new pwad from a raw file\n\t"
-                          "-e : extract a pwad / iwad lump to a raw file\n\t"
-                          "[See lumpjack.txt for more information.]\n";
-
 TEST(CommandLine, WrongArgumentCountShowsUsageWithStatusZero)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -101,16 +92,6 @@ TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 // ---- The input check ------------------------------------------------------
 
 const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
-
-// Runs the program as the user nobody, where permissions are the point and
-// the suite runs as root; `dir` is opened up so that nobody may enter it.
-std::vector<std::string> as_unprivileged_user(const scratch &dir)
-{
-    if (geteuid() != 0)
-        return {};
-    chmod(dir.path().c_str(), 0755);
-    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-}
 
 TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
 {
@@ -221,7 +202,7 @@ TEST(InputCheck, AFileThatMayNotBeReadGetsTheOpenMessage)
     dir.write("SECRET.WAD", wad("PWAD", numbered_lumps(2)));
     chmod(dir.at("SECRET.WAD").c_str(), 0);
     run_options options{dir.path(), "out.raw\nL1\n"};
-    options.wrapper = as_unprivileged_user(dir);
+    options.wrapper = as_unprivileged_user(dir.path());
     expect_open_message("secret.wad", "SECRET.WAD", options);
     EXPECT_FALSE(dir.exists("out.raw"));
 }
@@ -268,8 +249,8 @@ TEST(InputCheck, WadsOfAnotherUserListAndExtract)
     POSIX_ONLY("permission bits and other users");
     scratch dir;
     write_readable_wads(dir);
-    expect_listed_and_extracted(dir, "system.wad", "SYSTEM.WAD", as_unprivileged_user(dir));
-    expect_listed_and_extracted(dir, "ro.wad", "RO.WAD", as_unprivileged_user(dir));
+    expect_listed_and_extracted(dir, "system.wad", "SYSTEM.WAD", as_unprivileged_user(dir.path()));
+    expect_listed_and_extracted(dir, "ro.wad", "RO.WAD", as_unprivileged_user(dir.path()));
 }
 
 TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)

@@ -1,5 +1,7 @@
 // The program on a terminal: the page key, the terminal's mode, and what
 // reaches the screen.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -255,6 +257,7 @@ TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
         {"an error", {"E.WAD", "-e"}, "missing",
          asked + "\nSearching E.WAD for NONE...Directory entry: NONE was not found! Exiting.\n"},
         {"a bad option", {"E.WAD", "-x"}, "", "Error - Option must be either -l, -n or -e. Exiting.\n"},
+        {"the usage screen, which ends with one of its own", {}, "", USAGE},
     };
     for (const auto &c : cases) {
         terminal_run t(c.args, dir.path(), "", c.answers.empty() ? "" : dir.at(c.answers));
@@ -492,6 +495,41 @@ TEST(Terminal, CtrlCAtTheLumpNameKeepsAnExistingPwad)
     EXPECT_EQ(t.signal(), SIGINT);
     EXPECT_EQ(dir.read("keep.wad"), "precious");
     EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// Standard error on a terminal gets the same care as standard output: a
+// warning names the input only in printable ASCII.
+TEST(Terminal, AWarningOnATerminalNamesTheInputInPrintableAscii)
+{
+    POSIX_ONLY("file names with control characters");
+    scratch dir;
+    dir.write("c\x1b[2J.wad", wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16));
+    terminal_run t({"c\x1b[2J.wad", "-l"}, dir.path(), dir.at("out.txt"));
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output(), unread_warning("C?[2J.WAD", 2, 3));
+}
+
+// On a terminal, what is printed is shown at once, not when a buffer
+// fills: "Found! Extracting..." is there while the raw file, a FIFO here,
+// waits for its reader.
+TEST(Terminal, OutputIsShownAsItIsPrinted)
+{
+    POSIX_ONLY("FIFOs");
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+    dir.write("answers", "fifo\ndata\n");
+    terminal_run t({"E.WAD", "-e"}, dir.path(), "", dir.at("answers"));
+    EXPECT_TRUE(t.wait_for("Found! Extracting...")) << t.output();
+    int fifo = open(dir.at("fifo").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    std::string copied;
+    char buffer[64];
+    for (ssize_t got; (got = read(fifo, buffer, sizeof buffer)) > 0;)
+        copied.append(buffer, static_cast<std::size_t>(got));
+    close(fifo);
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(copied, "bytes");
 }
 
 }  // namespace

@@ -11,6 +11,16 @@ namespace test {
 inline const std::string BANNER =
     std::string("\t\t*** LumpJack v") + LUMPJACK_VERSION + " - (c) 2026 The LumpJack developers ***";
 
+// The usage screen, shown for any number of arguments but two.
+inline const std::string USAGE = BANNER +
+                                 "\n\t\tEmail: lumpjack@example.org\n\n"
+                                 "Usage: LUMPJACK <inputfile> <option>\n"
+                                 "Options:\n\t"
+                                 "-l : list directory of PWAD or IWAD\n\t"
+                                 "-n : create new pwad from a raw file\n\t"
+                                 "-e : extract a pwad / iwad lump to a raw file\n\t"
+                                 "[See lumpjack.txt for more information.]\n";
+
 // The header lines of a listing: banner, file, type and count.
 std::string listing_head(const std::string &shown_name, const std::string &type, long long count);
 // One entry line, as the listing writes it.

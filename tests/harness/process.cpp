@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,14 @@ bool windows_build()
 {
     const std::string &path = program();
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
+std::vector<std::string> as_unprivileged_user(const std::string &folder)
+{
+    if (geteuid() != 0)
+        return {};
+    chmod(folder.c_str(), 0755);
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
 
 std::string null_device()

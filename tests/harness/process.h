@@ -23,6 +23,10 @@ bool windows_build();
 #define POSIX_ONLY(why)                     \
     if (::test::windows_build())            \
         GTEST_SKIP() << "POSIX only: " << why
+// A wrapper that runs the program as the user nobody, where permissions
+// are the point and the suite runs as root; `folder` is opened up so that
+// nobody may enter it. Nothing when the suite is not root.
+std::vector<std::string> as_unprivileged_user(const std::string &folder);
 // The null device by the name the program's platform gives it.
 std::string null_device();
 // The longest name the program takes, in bytes: PATH_MAX - 1, or on
