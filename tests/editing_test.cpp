@@ -45,11 +45,12 @@ struct session {
     {
         dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"MAP01", ""}, {"THINGS", "things"}}));
     }
-    void start(const std::vector<std::string> &args)
+    void start(const std::vector<std::string> &args, const std::string &stdout_path = "")
     {
         terminal_options options;
         options.cwd = dir.path();
         options.env = {"TERM=xterm"};
+        options.stdout_path = stdout_path;
         t = std::make_unique<terminal_run>(args, options);
     }
     // Types `keys` once the question `question` is on the screen (for the
@@ -209,6 +210,27 @@ TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)
         }
         EXPECT_FALSE(s.dir.exists("out.raw"));
     }
+}
+
+// Answers typed on the terminal while standard output goes to a file: the
+// editor works on the terminal alone, and the file holds exactly what it
+// would with the answers from a pipe.
+TEST(Editing, RedirectedOutputIsByteForByteAsWithoutTheEditor)
+{
+    EDITOR_ONLY();
+    session s;
+    s.start({"GAME.WAD", "-e"}, s.dir.at("typed.txt"));
+    ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+    s.t->type("first.raw\r");
+    ASSERT_TRUE(s.t->wait_for("first.raw"));
+    ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading the second answer";
+    s.t->type("mapi" + TAB + "\r");
+    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+    EXPECT_EQ(s.dir.read("first.raw"), "map MAP01");
+    result piped = run({"GAME.WAD", "-e"}, {s.dir.path(), "second.raw\nmapinfo\n"});
+    std::string expected = piped.out;
+    expected.replace(expected.find("second.raw"), 10, "first.raw");
+    EXPECT_EQ(as_read(s.dir.read("typed.txt")), expected);
 }
 
 }  // namespace
