@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,8 @@ enum class ending {
     cut_off,       // status 255, standard output cut where writing stopped working, nothing on standard error
     either,        // completes, or ends with 255 as a run that did not complete
     error_lost,    // as a run without failures, but with nothing on standard error
-    refuses,       // status 255, nothing on standard output, the file to create untouched
+    refuses,       // status 255, nothing on standard output, the file to create untouched; on standard
+                   // error at most the line saying that standard output could not be told apart
 };
 
 struct outcome {
@@ -230,6 +232,7 @@ struct scenario {
     std::string out;                  // standard output of a clean run
     std::string stdout_file;          // where standard output goes; empty: a pipe
     std::vector<lump> lumps;          // a listing's directory
+    std::size_t readable = SIZE_MAX;  // a listing: the entries before the end of a cut file
     // Standard output appended to the input, which a clean run refuses
     // with `err` and status 255: nothing may reach the input, whatever fails.
     bool stdout_is_input = false;
@@ -262,9 +265,11 @@ struct scenario {
         return "";
     }
 
-    // The listing, with the entries from `unread_from` on shown blank.
+    // The listing, with the entries from `unread_from` on shown blank, and
+    // those the file does not hold.
     std::string listing(std::size_t unread_from) const
     {
+        unread_from = std::min(unread_from, readable);
         std::string text = listing_head(shown, "PWAD", static_cast<long long>(lumps.size()));
         long long offset = 12;
         for (std::size_t i = 0; i < lumps.size(); ++i) {
@@ -299,7 +304,8 @@ const std::string CREATE_PROMPTS = "\nCreating new wad file from raw data..."
 // file, which a failure before it is emptied must leave as it was; the
 // 1 MiB cases create theirs. The listing's output is more than standard
 // output's buffer holds, so that a write to it fails in the middle of the
-// listing too, and its directory takes several reads. The last two write
+// listing too, and its directory takes several reads; a second listing is
+// of a WAD cut short, so that it writes a warning. The last two write
 // their standard output onto their input (lumpjack self.wad -l >> self.wad),
 // which a run without failures refuses before it writes anything.
 const std::vector<scenario> &scenarios()
@@ -351,6 +357,24 @@ const std::vector<scenario> &scenarios()
         listing.stdout_file = "listing.txt";
         listing.out = listing.listing(listing.lumps.size());
         made.push_back(listing);
+
+        // A download that broke off inside the directory's second block: the
+        // entries from there on are shown blank and said so on standard
+        // error, which so has a line that a failure can lose or a guard must
+        // hold back.
+        scenario cut;
+        cut.name = "ListCutWad";
+        cut.op = operation::list;
+        for (unsigned i = 0; i < 600; ++i)
+            cut.lumps.push_back({"C" + std::to_string(i), pattern(i % 5, i)});
+        cut.readable = 530;
+        const std::string whole = wad("PWAD", cut.lumps);
+        cut.input_name = "Cut.wad";
+        cut.input = whole.substr(0, whole.size() - (cut.lumps.size() - cut.readable) * 16 + 9);
+        cut.shown = "CUT.WAD";
+        cut.out = cut.listing(cut.lumps.size());
+        cut.err = unread_warning(cut.shown, cut.lumps.size() - cut.readable, cut.lumps.size());
+        made.push_back(cut);
 
         // Standard output appended to the input: refused before a byte is written.
         auto onto_itself = [](const char *name, operation op, const std::string &input_name, const std::string &input,
@@ -526,6 +550,9 @@ struct verdict {
     std::size_t printed;      // standard output's bytes before the first failure
     std::size_t unread_from;  // a listing: the first entry shown blank
     int error;                // the injected errno
+    // Refused because standard output could not be told apart from the
+    // input while standard error still could: the refusal says so there.
+    bool stdout_untold = false;
 };
 
 // The verdict of a failure of call `at` that ends as `expected` says.
@@ -545,8 +572,11 @@ verdict ending_at(const traced_run &t, std::size_t at, outcome expected, std::si
 
 verdict once(const traced_run &t, std::size_t at, const injected_error &error)
 {
-    const rule &r = rule_of(t.calls[at].what);
-    return ending_at(t, at, error.number == EINTR ? r.on_eintr : r.on_error, t.calls[at].printed, error.number);
+    const call &c = t.calls[at];
+    const rule &r = rule_of(c.what);
+    verdict v = ending_at(t, at, error.number == EINTR ? r.on_eintr : r.on_error, c.printed, error.number);
+    v.stdout_untold = v.expected.how == ending::refuses && c.seen.name == "newfstatat" && c.seen.fd() == 1;
+    return v;
 }
 
 // The first failing call is `from`; every later call of its kind fails too.
@@ -655,6 +685,17 @@ public:
         EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << "the run without failures: standard output";
         EXPECT_EQ(r.err, s_.err) << "the run without failures";
         EXPECT_TRUE(same_bytes(output(), s_.output)) << "the run without failures: the file created";
+        // The file created is closed before the run says that it is done,
+        // so that a failure of that close is still reported (and swept).
+        if (!s_.output_name.empty() && s_.status == 0) {
+            std::size_t last_said = t.calls.size();
+            for (std::size_t i = 0; i < t.calls.size(); ++i) {
+                if (t.calls[i].what == role::stdout_write)
+                    last_said = i;
+            }
+            EXPECT_LT(t.output_closed, last_said)
+                << "the run without failures: the file created is not closed before the run says it is done";
+        }
         clean_ = r.status == s_.status && stdout_of(r) == s_.out && r.err == s_.err && output() == s_.output;
         return t;
     }
@@ -716,6 +757,12 @@ public:
         case ending::refuses:
             EXPECT_EQ(r.status, 255) << where << "\n" << r.err;
             EXPECT_TRUE(same_bytes(out, "")) << where << ": standard output";
+            // Standard error says why only where it is known not to be the
+            // input: a stream that may be the input is never written.
+            EXPECT_EQ(r.err, v.stdout_untold ? "lumpjack: " + s_.shown +
+                                                   ": standard output cannot be told apart from the input file\n"
+                                             : "")
+                << where;
             EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
             break;
         case ending::either:
@@ -760,9 +807,10 @@ private:
             EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << where << ": standard output";
             EXPECT_EQ(r.err, s_.err) << where;
         } else {
+            const std::size_t unread_from = std::min(v.unread_from, s_.readable);
             EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
-            EXPECT_TRUE(same_bytes(stdout_of(r), s_.listing(v.unread_from))) << where << ": standard output";
-            EXPECT_EQ(r.err, unread_warning(s_.shown, s_.lumps.size() - v.unread_from, s_.lumps.size())) << where;
+            EXPECT_TRUE(same_bytes(stdout_of(r), s_.listing(unread_from))) << where << ": standard output";
+            EXPECT_EQ(r.err, unread_warning(s_.shown, s_.lumps.size() - unread_from, s_.lumps.size())) << where;
         }
         EXPECT_TRUE(same_bytes(output(), s_.output)) << where << ": the file created";
     }
@@ -921,5 +969,120 @@ INSTANTIATE_TEST_SUITE_P(Scenario, FaultRules, ::testing::Range<std::size_t>(0, 
                          [](const ::testing::TestParamInfo<std::size_t> &info) {
                              return scenarios()[info.param].name;
                          });
+
+// A standard descriptor closed at start is opened on the null device
+// before anything else, so that the input never takes its number; when not
+// even the null device can be opened, the run ends there, with status 255
+// and without a word, for it has no stream that it could trust.
+TEST(Faults, AClosedStandardDescriptorIsTakenByTheNullDeviceOrTheRunEnds)
+{
+    NEEDS_STRACE();
+    const struct {
+        const char *closed;
+        int fd;
+        const char *mode;
+    } cases[] = {{"<&-", 0, "O_RDONLY"}, {">&-", 1, "O_WRONLY"}, {"2>&-", 2, "O_WRONLY"}};
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = wad("PWAD", numbered_lumps(3));
+        dir.write("G.WAD", bytes);
+        run_options options{dir.path()};
+        options.redirections = c.closed;
+        result r;
+        const std::vector<std::string> calls = traced_calls("openat", {"G.WAD", "-l"}, options, &r);
+        EXPECT_EQ(r.status, 0) << c.closed;
+        const int taken = position_of_call(calls, "openat",
+                                           std::string("\"/dev/null\", ") + c.mode + ") = " + std::to_string(c.fd));
+        const int input = position_of_call(calls, "openat", "\"G.WAD\"");
+        EXPECT_GT(taken, 0) << c.closed << ": descriptor " << c.fd << " is not taken by the null device";
+        ASSERT_GT(input, taken) << c.closed << ": the input is opened before descriptor " << c.fd << " is taken";
+        EXPECT_GT(parse_call(calls[static_cast<std::size_t>(input) - 1]).result, 2) << c.closed;
+
+        options.wrapper = failing_call("openat", "ENFILE", "1", "/dev/null");
+        r = run({"G.WAD", "-l"}, options);
+        EXPECT_EQ(r.status, 255) << c.closed << ", the null device failing";
+        EXPECT_EQ(r.out, "") << c.closed << ", the null device failing";
+        EXPECT_EQ(r.err, "") << c.closed << ", the null device failing";
+        EXPECT_EQ(dir.read("G.WAD"), bytes) << c.closed;
+    }
+}
+
+// Standard output is compared with the input twice: by the input's name,
+// before a word is written, and by the file opened. Should the look-up by
+// name miss the input (it was put in place right after), the file opened
+// still tells, and the run is refused before anything reaches the input.
+TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
+{
+    NEEDS_STRACE();
+    const struct {
+        const char *what;
+        std::string input, option, answers, shown;
+    } cases[] = {
+        {"-l", "Self.wad", "-l", "", "SELF.WAD"},
+        {"-e", "Self.wad", "-e", "out.raw\nL1\n", "SELF.WAD"},
+        {"-n", "raw.bin", "-n", "out.wad\nlump\n", "RAW.BIN"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = c.option == "-n" ? pattern(1000, 3) : wad("PWAD", numbered_lumps(3));
+        dir.write(c.input, bytes);
+        const std::vector<std::string> args = {c.input, c.option};
+        run_options options{dir.path(), c.answers};
+        options.redirections = ">>" + c.input;
+        // The look-up that standard output is compared with comes right
+        // before standard output's own fstat.
+        const std::vector<std::string> calls = traced_calls("newfstatat", args, options);
+        int look_up = 0;
+        for (std::size_t i = 0; i + 1 < calls.size() && look_up == 0; ++i) {
+            if (calls[i].find("(AT_FDCWD, \"" + c.input + "\"") != std::string::npos &&
+                starts_with(calls[i + 1], "newfstatat(1,"))
+                look_up = static_cast<int>(i) + 1;
+        }
+        ASSERT_GT(look_up, 0) << c.what << ": standard output is never compared with the input by its name";
+        ASSERT_EQ(dir.read(c.input), bytes) << c.what << ": the run without failures wrote to its input";
+
+        options.wrapper = failing_call("newfstatat", "ENOENT", look_up);
+        result r = run(args, options);
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.err, "lumpjack: " + c.shown + ": input file is standard output\n") << c.what;
+        EXPECT_TRUE(same_bytes(dir.read(c.input), bytes)) << c.what << ": the input changed";
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.input}) << c.what;
+    }
+}
+
+// A file that takes no bytes however often it is written to (a write that
+// hands back 0, as a device may) is a write error, never a wait for ever:
+// also when a signal interrupted the truncation just before, so that the
+// last failure the system reported was an EINTR.
+TEST(Faults, AFileThatTakesNoBytesIsAWriteError)
+{
+    NEEDS_STRACE();
+    const struct {
+        const char *what;
+        std::string input, bytes, option, created;
+    } cases[] = {
+        {"-e", "G.WAD", wad("PWAD", {{"BIG", pattern(40000, 2)}}), "-e", "out.raw"},
+        {"-n", "raw.bin", pattern(40000, 2), "-n", "out.wad"},
+    };
+    for (const auto &c : cases) {
+        for (bool interrupted : {false, true}) {
+            const std::string what = std::string(c.what) + (interrupted ? ", the truncation interrupted" : "");
+            scratch dir;
+            dir.write(c.input, c.bytes);
+            dir.write(c.created, "old bytes");
+            run_options options{dir.path(), c.created + "\nbig\n"};
+            std::vector<injection> injections = {{"write", "retval=0", "1+"}};
+            if (interrupted)
+                injections.push_back({"ftruncate", "error=EINTR", "1"});
+            options.wrapper = injecting_calls(injections, dir.at(c.created));
+            result r = run({c.input, c.option}, options);
+            ASSERT_FALSE(r.timed_out) << what << ": the run did not end";
+            EXPECT_EQ(r.status, 255) << what;
+            EXPECT_TRUE(ends_with(r.out, "\nError writing to " + c.created + ". Exiting.")) << what << "\n" << r.out;
+            EXPECT_EQ(r.err, "") << what;
+            EXPECT_EQ(dir.read(c.input), c.bytes) << what;
+        }
+    }
+}
 
 }  // namespace

@@ -171,16 +171,26 @@ bool same_call(const traced_call &a, const traced_call &b)
     return true;
 }
 
+std::vector<std::string> injecting_calls(const std::vector<injection> &injections, const std::string &path,
+                                         const std::string &log)
+{
+    std::vector<std::string> wrapper = strace_command();
+    std::string traced;
+    for (const injection &i : injections)
+        traced += (traced.empty() ? "" : ",") + i.name;
+    std::vector<std::string> options = {"-qq", "-f", "-o", log.empty() ? "/dev/null" : log, "-e", "trace=" + traced};
+    for (const injection &i : injections)
+        options.insert(options.end(), {"-e", "inject=" + i.name + ":" + i.what + ":when=" + i.when});
+    if (!path.empty())
+        options.insert(options.end(), {"-P", path});
+    wrapper.insert(wrapper.end(), options.begin(), options.end());
+    return wrapper;
+}
+
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, const std::string &when,
                                       const std::string &path, const std::string &log)
 {
-    std::vector<std::string> wrapper = strace_command();
-    std::vector<std::string> inject = {"-qq", "-f", "-o", log.empty() ? "/dev/null" : log, "-e", "trace=" + name, "-e",
-                                       "inject=" + name + ":error=" + error + ":when=" + when};
-    if (!path.empty())
-        inject.insert(inject.end(), {"-P", path});
-    wrapper.insert(wrapper.end(), inject.begin(), inject.end());
-    return wrapper;
+    return injecting_calls({{name, "error=" + error, when}}, path, log);
 }
 
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, int nth)

@@ -65,6 +65,13 @@ bool same_call(const traced_call &a, const traced_call &b);
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, const std::string &when,
                                       const std::string &path = "", const std::string &log = "");
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, int nth);
+// Several such injections in one run, each on the calls of its own system
+// call: `what` is "error=EIO" or "retval=0", `when` as above.
+struct injection {
+    std::string name, what, when;
+};
+std::vector<std::string> injecting_calls(const std::vector<injection> &injections, const std::string &path = "",
+                                         const std::string &log = "");
 
 }  // namespace test
 
