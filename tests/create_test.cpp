@@ -308,6 +308,30 @@ TEST(Create, ABlockDeviceIsWrappedWhole)
     EXPECT_EQ(dir.read("o.wad"), pwad_of(data, "DISK"));
 }
 
+// A device is measured at its end too: the null device ends at once, so it
+// holds no data to wrap, and the PWAD named is left created and empty. A
+// device holds no file's bytes, so standard output on the same device is
+// no way into the input.
+TEST(Create, TheNullDeviceAsTheRawInputHoldsNoData)
+{
+    POSIX_ONLY("character devices");
+    for (bool onto_it : {false, true}) {
+        const char *what = onto_it ? "standard output on the null device" : "standard output a pipe";
+        scratch dir;
+        run_options options{dir.path(), "o.wad\nx\n"};
+        if (onto_it)
+            options.stdout_path = "/dev/null";
+        result r = run({"/dev/null", "-n"}, options);
+        if (!onto_it) {
+            EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.");
+        }
+        EXPECT_EQ(r.status, 255) << what;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"o.wad"}) << what;
+        EXPECT_EQ(dir.read("o.wad"), "") << what;
+    }
+}
+
 TEST(Create, RawInputsTooLargeForAWadAreRefused)
 {
     const struct {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include <cstdlib>
@@ -217,6 +218,146 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
     }
     EXPECT_EQ(dir.read("lower/x.wad"), bytes);
     EXPECT_EQ(dir.read("lower/x.raw"), "raw bytes");
+}
+
+// The overlay's rule (another device, but the same inode, size and time)
+// makes one file of two names; it never makes one of two files of another
+// kind each, nor of two files of different sizes. Two fresh tmpfs mounts
+// hand out the same inode numbers, so in a namespace of the run's own a
+// regular file and a folder, a FIFO and a regular file, then two regular
+// files of different sizes share inode and time on two devices, the first
+// two pairs their size too. The FIFO holds the WAD through a descriptor
+// that the run inherits, so that its time is set after it was written.
+TEST(Extract, AFileOfAnotherKindIsNeverTakenForTheInput)
+{
+    POSIX_ONLY("tmpfs mounts and FIFOs");
+    scratch dir;
+    ASSERT_EQ(mkdir(dir.at("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.at("b").c_str(), 0755), 0);
+    const std::string bytes = header("PWAD", 1, 12) + entry(28, 4, "DATA") + "abcd";
+    dir.write("w.wad", bytes);
+    const std::string setup =
+        "mount -t tmpfs tmpfs a && mount -t tmpfs tmpfs b && cp w.wad a/f && mkfifo a/p && cp w.wad a/g && "
+        "mkdir b/d && : >b/r && : >b/s && "
+        "[ \"$(stat -c %s b/d)\" -ge " + std::to_string(bytes.size()) + " ] && truncate -s \"$(stat -c %s b/d)\" a/f && "
+        "exec 3<>a/p && cat w.wad >&3 && touch -d @1700000000 a/f a/p a/g b/d b/r b/s && "
+        "[ \"$(stat -c %i.%s.%Y a/f)\" = \"$(stat -c %i.%s.%Y b/d)\" ] && "
+        "[ \"$(stat -c %i.%s.%Y a/p)\" = \"$(stat -c %i.%s.%Y b/r)\" ] && "
+        "[ \"$(stat -c %i.%Y a/g)\" = \"$(stat -c %i.%Y b/s)\" ]";
+    if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + setup + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no two tmpfs mounts with the same inode numbers in a namespace of its own here";
+    const struct {
+        const char *what;
+        std::string input, raw, shown, ending;
+    } cases[] = {
+        {"a folder beside a regular input", "a/f", "b/d", "A/F", "\nError - Could not create file: b/d. Exiting."},
+        {"a regular file beside a FIFO input", "a/p", "b/r", "A/P", "Done.\nb/r created and written."},
+        {"a regular file of another size", "a/g", "b/s", "A/G", "Done.\nb/s created and written."},
+    };
+    for (const auto &c : cases) {
+        run_options options{dir.path(), c.raw + "\nDATA\n"};
+        options.wrapper = {"unshare", "-rm", "sh", "-c", setup + " && exec \"$@\"", "sh"};
+        result r = run({c.input, "-e"}, options);
+        EXPECT_EQ(r.out, searched(c.shown, "DATA") + "Found! Extracting..." + c.ending) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+    EXPECT_EQ(dir.read("w.wad"), bytes);
+}
+
+// A FIFO is read on from its start, as a pipe is: the directory behind the
+// header is searched and the lump behind it copied; a directory or a lump
+// that lies behind or ahead of where the FIFO is cannot be read, which is
+// a read error and never a lump that is not there, while a FIFO that ends
+// inside its directory has ended there. The FIFO is the input by any of
+// its names.
+TEST(Extract, AFifoIsSearchedAndCopiedOnFromItsStart)
+{
+    POSIX_ONLY("FIFOs, symbolic and hard links");
+    const std::string after = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
+    const std::string behind = wad("PWAD", {{"ONE", "abc"}, {"TWO", "de"}});
+    const std::string refused = "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.";
+    const struct {
+        const char *what;
+        std::string bytes, answers, searched_for, ending;
+        std::optional<std::string> raw;  // what out.raw holds afterwards, if it is there
+    } cases[] = {
+        {"the lump right behind the directory", after, "out.raw\none\n", "ONE",
+         "Found! Extracting...Done.\nout.raw created and written.", "abc"},
+        {"a lump further on", after, "out.raw\ntwo\n", "TWO", "Found! Extracting...\nError reading from FIFO. Exiting.",
+         ""},
+        {"the directory behind the lumps", behind, "out.raw\ntwo\n", "TWO", "\nError reading from FIFO. Exiting.",
+         std::nullopt},
+        {"a directory cut short", after.substr(0, 12 + 16 + 9), "out.raw\ntwo\n", "TWO",
+         "Directory entry: TWO was not found! Exiting.", std::nullopt},
+        {"the FIFO by another name", after, "./fifo\none\n", "ONE", refused, std::nullopt},
+        {"the FIFO through a symbolic link", after, "link\none\n", "ONE", refused, std::nullopt},
+        {"the FIFO through a hard link", after, "hard\none\n", "ONE", refused, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("fifo", dir.at("link").c_str()), 0);
+        ASSERT_EQ(link(dir.at("fifo").c_str(), dir.at("hard").c_str()), 0);
+        result r;
+        {
+            writer_after writer(dir.at("fifo"), c.bytes, 0);
+            run_options options{dir.path(), c.answers};
+            options.timeout_ms = 10000;
+            r = run({"fifo", "-e"}, options);
+        }
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.out, searched("FIFO", c.searched_for) + c.ending) << c.what;
+        EXPECT_EQ(r.status, c.raw && *c.raw == "abc" ? 0 : 255) << c.what;
+        EXPECT_EQ(dir.exists("out.raw"), c.raw.has_value()) << c.what;
+        if (c.raw) {
+            EXPECT_EQ(dir.read("out.raw"), *c.raw) << c.what;
+        }
+    }
+}
+
+// Tab offers the names of the entries that can be read: the directory ends
+// where they end or where its count does, and its count alone offers
+// nothing more. What Tab read of
+// the directory is what the search then looks through, so that a FIFO, which
+// cannot be read twice, is still searched and copied.
+TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
+{
+    POSIX_ONLY("the line editor, FIFOs");
+    const struct {
+        const char *what;
+        std::string input, bytes, typed, found;
+    } cases[] = {
+        // Three entries claimed: one there, and a part of the next.
+        {"a directory cut short", "CUT.WAD",
+         header("PWAD", 3, 16) + "abc" + "d" + entry(12, 3, "ONLY") + entry(12, 4, "NEXT").substr(0, 9), "\t", "ONLY"},
+        {"an entry behind the count", "BEHIND.WAD",
+         header("PWAD", 1, 12) + entry(44, 3, "ONLY") + entry(44, 3, "ONLX") + "abc", "o\t", "ONLY"},
+        {"a FIFO of one entry", "fifo", header("PWAD", 1, 12) + entry(28, 3, "ONLY") + "abc", "o\t", "ONLY"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        std::unique_ptr<writer_after> writer;
+        if (c.input == "fifo") {
+            ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
+            writer = std::make_unique<writer_after>(dir.at("fifo"), c.bytes, 0);
+        } else {
+            dir.write(c.input, c.bytes);
+        }
+        terminal_options options;
+        options.cwd = dir.path();
+        options.env = {"TERM=xterm"};
+        terminal_run t({c.input, "-e"}, options);
+        ASSERT_TRUE(t.wait_for("Enter the name of the raw file to create: ")) << c.what << "\n" << t.output();
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
+        t.type("out.raw\r");
+        ASSERT_TRUE(t.wait_for("Enter the name of the directory entry to extract: ")) << c.what << "\n" << t.output();
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
+        t.type(c.typed + "\r");
+        EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
+        EXPECT_NE(t.output().find("for " + c.found + "...Found! Extracting...Done."), std::string::npos)
+            << c.what << "\n" << t.output();
+        EXPECT_EQ(dir.read("out.raw"), "abc") << c.what;
+    }
 }
 
 // The identity of the file to create is what counts, also when a call that

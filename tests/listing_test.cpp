@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "support.h"
@@ -118,6 +120,46 @@ TEST(Listing, UnreadableEntriesShowAsZero)
     EXPECT_EQ(r.err, "lumpjack: warning: F.WAD: 3 of 3 directory entries could not be read\n");
 }
 
+// A header cut short reads as zero where its bytes are missing: the count
+// and the directory's place are made of the bytes that are there. Where
+// memcheck is at hand the runs go through it as well, so that the zero is
+// known to be the program's own and not what a build left in memory.
+TEST(Listing, ACutHeaderReadsAsZeroWhereItsBytesAreMissing)
+{
+    const std::string whole = "PWAD" + le32(0x00000203u) + le32(0x00000405u);
+    const struct {
+        std::size_t bytes;
+        std::uint32_t count;
+    } cases[] = {{4, 0}, {5, 3}, {6, 0x203}, {8, 0x203}, {9, 0x203}, {11, 0x203}};
+    bool memcheck = !windows_build() && std::system("valgrind --version >/dev/null 2>&1") == 0;
+#ifdef LUMPJACK_SANITIZED
+    memcheck = false;  // memcheck cannot run a program built with AddressSanitizer
+#endif
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("CUT.WAD", whole.substr(0, c.bytes));
+        std::string out = listing_head("CUT.WAD", "PWAD", c.count);
+        for (std::uint32_t i = 0; i < c.count; ++i)
+            out += (prompt_before(i) ? PAGE_PROMPT : "") + entry_line("", 0, 0);
+        const std::string err =
+            cut_header_warning("CUT.WAD", c.bytes) + (c.count > 0 ? unread_warning("CUT.WAD", c.count, c.count) : "");
+        for (bool checked : {false, true}) {
+            if (checked && !memcheck)
+                continue;
+            run_options options{dir.path()};
+            if (checked) {
+                options.wrapper = {"valgrind", "-q", "--error-exitcode=99"};
+                options.timeout_ms = 120000;
+            }
+            result r = run({"CUT.WAD", "-l"}, options);
+            const std::string what = std::to_string(c.bytes) + " bytes" + (checked ? ", under memcheck" : "");
+            EXPECT_EQ(r.out, out) << what;
+            EXPECT_EQ(r.err, err) << what;
+            EXPECT_EQ(r.status, 0) << what;
+        }
+    }
+}
+
 // A WAD cut short, as a download that broke off: whatever could not be read
 // is said so on standard error, and standard output stays as it would be.
 TEST(Listing, ACutWadIsReportedOnStandardError)
@@ -179,6 +221,7 @@ TEST(Listing, AFailedReadSpoilsOnlyItsOwnEntries)
 // header is listed, one behind the lumps cannot be reached. A FIFO is
 // opened as cat opens one: the open waits for a writer (here one that comes
 // 300 ms later: had the open not waited, the FIFO would have read empty).
+// A pipe that ends early has ended, whatever a read of it delivered last.
 TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
 {
     POSIX_ONLY("/dev/stdin and FIFOs");
@@ -188,14 +231,19 @@ TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
         const char *what;
         bool fifo;
         std::string bytes, out, err;
+        int status;
     } cases[] = {
         {"a pipe, the directory behind the lumps", false, behind,
          listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0),
-         unread_warning("/DEV/STDIN", 2, 2)},
+         unread_warning("/DEV/STDIN", 2, 2), 0},
         {"a pipe, the directory after the header", false, following,
-         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
+         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), "", 0},
         {"a FIFO whose writer comes later", true, following,
-         listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
+         listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), "", 0},
+        {"a pipe of one byte", false, "P", "\nError - Input file is not a valid wad file!!! Exiting.", "", 255},
+        {"a pipe that ends one byte into the directory", false, following.substr(0, 13),
+         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0),
+         unread_warning("/DEV/STDIN", 2, 2), 0},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -209,8 +257,111 @@ TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
         EXPECT_FALSE(r.timed_out) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+}
+
+// A read of a pipe that a signal interrupts is made again, and a pipe
+// still cannot be read ahead of where it is: the first or the second read
+// of the input is interrupted here (with strace). The second directory is
+// cut inside its second block of entries while its count reaches a third.
+TEST(Listing, AnInterruptedReadOfAPipeIsMadeAgain)
+{
+    NEEDS_STRACE();
+    const std::string following = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
+    std::string cut = header("PWAD", 1100, 12);
+    std::string cut_listing = listing_head("/DEV/STDIN", "PWAD", 1100);
+    for (std::uint32_t i = 0; i < 1100; ++i) {
+        cut += entry(12, i, "E" + std::to_string(i));
+        cut_listing += (prompt_before(i) ? PAGE_PROMPT : "") + (i < 530 ? entry_line("E" + std::to_string(i), i, 12)
+                                                                        : entry_line("", 0, 0));
+    }
+    cut.resize(12 + 530 * 16 + 9);
+    const struct {
+        const char *what;
+        std::string bytes;
+        int nth;  // the read of the input that is interrupted
+        std::string out, err;
+    } cases[] = {
+        {"the header's read", following, 1,
+         listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
+        {"the directory's first read", cut, 2, cut_listing, unread_warning("/DEV/STDIN", 570, 1100)},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::vector<std::string> args = {"/dev/stdin", "-l"};
+        run_options options{dir.path(), c.bytes};
+        // The loader reads its libraries first: the count of the input's
+        // reads starts with its open.
+        int reads = 0, interrupted = 0, of_input = 0;
+        std::string input;
+        for (const std::string &line : traced_calls("openat,read", args, options)) {
+            const traced_call call = parse_call(line);
+            if (call.name == "openat" && call.args.size() > 1 && call.args[1] == "\"/dev/stdin\"")
+                input = std::to_string(call.result);
+            if (call.name != "read")
+                continue;
+            ++reads;
+            if (!input.empty() && call.args[0] == input && ++of_input == c.nth) {
+                interrupted = reads;
+                break;
+            }
+        }
+        ASSERT_GT(interrupted, 0) << c.what << ": the input is not read that often";
+
+        options.wrapper = failing_call("read", "EINTR", interrupted);
+        result r = run(args, options);
+        ASSERT_FALSE(r.timed_out) << c.what << ": the run did not end";
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
     }
+}
+
+// A listing piped into a reader that stops early ends as cat ends, by
+// SIGPIPE and without a word, also when it was started with SIGPIPE
+// blocked, which a process inherits as it inherits an ignored signal.
+TEST(Listing, AReaderThatStopsEarlyEndsItBySigpipeEvenWhenBlocked)
+{
+    POSIX_ONLY("signals");
+    if (std::system("env --block-signal=PIPE --ignore-signal=PIPE true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no env here that starts a program with a signal blocked";
+    const struct {
+        const char *what;
+        std::vector<std::string> wrapper;
+    } cases[] = {
+        {"blocked", {"env", "--block-signal=PIPE"}},
+        {"blocked and ignored", {"env", "--block-signal=PIPE", "--ignore-signal=PIPE"}},
+    };
+    scratch dir;
+    const std::string bytes = wad("PWAD", numbered_lumps(3000));
+    dir.write("BIG.WAD", bytes);
+    for (const auto &c : cases) {
+        run_options options{dir.path()};
+        options.wrapper = c.wrapper;
+        options.stdout_limit = 1000;
+        result r = run({"BIG.WAD", "-l"}, options);
+        EXPECT_EQ(r.signal, SIGPIPE) << c.what << ", status " << r.status;
+        EXPECT_EQ(r.err, "") << c.what;
+    }
+    EXPECT_EQ(dir.read("BIG.WAD"), bytes);
+}
+
+// No page prompt is waited at that could not be shown: on a terminal that
+// takes no more output (every write fails, with strace), the listing ends
+// with status 255 at its first prompt instead of waiting for a key there.
+TEST(Listing, ATerminalThatTakesNoOutputIsNotWaitedAt)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    const std::string bytes = wad("PWAD", numbered_lumps(30));
+    dir.write("P.WAD", bytes);
+    terminal_options options;
+    options.cwd = dir.path();
+    options.wrapper = failing_call("write", "EIO", "1+");
+    terminal_run t({"P.WAD", "-l"}, options);
+    EXPECT_EQ(t.wait_exit(), 255) << "the listing waits for a key at a prompt nobody can see";
+    EXPECT_EQ(dir.read("P.WAD"), bytes);
 }
 
 TEST(Listing, RedirectedOutputAndInputStillListWithoutATerminal)
