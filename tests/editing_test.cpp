@@ -4,7 +4,10 @@
 // tests that feed answers from a pipe or a file show that nothing changes
 // for scripts.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 
@@ -16,7 +19,8 @@ using namespace test;
 
 namespace {
 
-const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0b", BACKSPACE = "\x7f", TAB = "\t";
+const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0b", CTRL_U = "\x15", BACKSPACE = "\x7f",
+                  TAB = "\t";
 const std::string RAW_QUESTION = "Enter the name of the raw file to create: ";
 const std::string LUMP_QUESTION = "Enter the name of the directory entry to extract: ";
 
@@ -39,19 +43,24 @@ bool shows(terminal_run &t, const std::string &text)
 
 struct session {
     scratch dir;
+    terminal_options options;
     std::unique_ptr<terminal_run> t;
 
     session()
     {
         dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"MAP01", ""}, {"THINGS", "things"}}));
+        options.cwd = dir.path();
+        options.env = {"TERM=xterm"};
     }
     void start(const std::vector<std::string> &args, const std::string &stdout_path = "")
     {
-        terminal_options options;
-        options.cwd = dir.path();
-        options.env = {"TERM=xterm"};
         options.stdout_path = stdout_path;
         t = std::make_unique<terminal_run>(args, options);
+    }
+    // As a job of a shell, which Ctrl-Z can stop.
+    void start_as_job(const std::vector<std::string> &args)
+    {
+        t = std::make_unique<terminal_run>(terminal_run::as_job{}, args, options);
     }
     // Types `keys` once the question `question` is on the screen (for the
     // `nth` time) and the editor waits for them.
@@ -66,8 +75,7 @@ struct session {
 TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
 {
     EDITOR_ONLY();
-    const std::string END = "\x1b[F", DELETE = "\x1b[3~", CTRL_A = "\x01", CTRL_E = "\x05", CTRL_U = "\x15",
-                      CTRL_W = "\x17";
+    const std::string END = "\x1b[F", DELETE = "\x1b[3~", CTRL_A = "\x01", CTRL_E = "\x05", CTRL_W = "\x17";
     const struct {
         const char *what;
         std::string keys, created;
@@ -80,9 +88,13 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
         {"Home, Delete and End", "zb" + HOME + DELETE + "a" + END + ".raw", "ab.raw"},
         {"Ctrl-U", "wrong" + CTRL_U + "u.raw", "u.raw"},
         {"Ctrl-W", "one two.raw" + CTRL_W + "w.raw", "one w.raw"},
+        // "é" is two bytes in UTF-8, the user's character set here.
+        {"a character of two bytes: one Backspace, one Left", "caf\xc3\xa9" + BACKSPACE + "e" + LEFT + "\xc3\xa9",
+         "caf\xc3\xa9" "e"},
     };
     for (const auto &c : cases) {
         session s;
+        s.options.env.push_back("LC_ALL=C.UTF-8");
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, c.keys + "\r");
         s.answer(LUMP_QUESTION, "mapinfo\r");
@@ -105,6 +117,11 @@ TEST(Editing, TabCompletesAFileNameAsTheShellDoes)
     s.dir.write("folder/.hidden.raw", "old bytes");
     s.dir.write("alpha1.raw", "old bytes");
     s.dir.write("alpha2.raw", "old bytes");
+    ASSERT_EQ(mkdir(s.dir.at("target").c_str(), 0755), 0);
+    s.dir.write("target/inside.raw", "old bytes");
+    ASSERT_EQ(symlink("target", s.dir.at("shortcut").c_str()), 0);
+    ASSERT_EQ(mkdir(s.dir.at("d").c_str(), 0755), 0);
+    s.dir.write("d/deep.raw", "old bytes");
     const struct {
         const char *what;
         std::string typed, created;
@@ -114,6 +131,8 @@ TEST(Editing, TabCompletesAFileNameAsTheShellDoes)
         {"a hidden file, asked for", "folder/." + TAB, "folder/.hidden.raw"},
         {"as far as the choices agree", "alp" + TAB + "3.raw", "alpha3.raw"},
         {"nothing to complete", "none" + TAB + ".raw", "none.raw"},
+        {"a link to a folder, then the file in it", "sho" + TAB + TAB, "shortcut/inside.raw"},
+        {"in a folder named by one letter", "d/de" + TAB, "d/deep.raw"},
     };
     for (const auto &c : cases) {
         s.start({"GAME.WAD", "-e"});
@@ -137,7 +156,17 @@ TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
                                          {"DUPE", "second"},
                                          {"lower", "lower"},
                                          {"CTL\x01", "control"},
-                                         {"EXACTLY8", "eight"}}));
+                                         {"EXACTLY8", "eight"},
+                                         {"E1M1", "map"},
+                                         {"E1M10", "secret map"},
+                                         {"TILDE~", "tilde"},
+                                         {"DOZE", "doze"},
+                                         {"AREA", "area"},
+                                         {"BADa", "lower-case a"},
+                                         {"BADz", "lower-case z"},
+                                         {"SKY 1", "blank"},
+                                         {"DEL\x7f", "delete"},
+                                         {"CTL\x1f", "control"}}));
     const struct {
         const char *what;
         std::string typed, line, searched;
@@ -146,17 +175,32 @@ TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
         {"typed with a capital", "ThI" + TAB, "ThINGS", "THINGS...Found"},
         {"a name the WAD holds twice", "du" + TAB, "dupe", "DUPE...Found"},
         {"a stored name in lower case", "low" + TAB, "low", "LOW...Directory entry: LOW was not found"},
-        {"a stored name with a control byte", "ct" + TAB, "ct", "CT...Directory entry: CT was not found"},
+        {"stored names with a control byte, 0x01 or 0x1f", "ct" + TAB, "ct", "CT...Directory entry: CT was not found"},
         {"all 8 characters", "exactly" + TAB, "exactly8", "EXACTLY8...Found"},
         {"more than a name holds", "exactly8x" + TAB, "exactly8x", "EXACTLY8X...Found"},
+        {"a whole name that a longer one begins with", "e1m1" + TAB, "e1m1", "E1M1...Found"},
+        {"a name that differs in its first letter only", "shi" + TAB, "shi",
+         "SHI...Directory entry: SHI was not found"},
+        {"a name with a tilde", "til" + TAB, "tilde~", "TILDE~...Found"},
+        {"a z typed in lower case", "doz" + TAB, "doze", "DOZE...Found"},
+        {"a Z completed in lower case", "do" + TAB, "doze", "DOZE...Found"},
+        {"a Z typed as a capital", "doZ" + TAB, "doZE", "DOZE...Found"},
+        {"an A typed as a capital", "Ar" + TAB, "ArEA", "AREA...Found"},
+        {"stored names with a lower-case a or z", "bad" + TAB, "bad", "BAD...Directory entry: BAD was not found"},
+        {"a stored name with a blank", "sky" + TAB, "sky 1", "SKY 1...Found"},
+        {"a stored name with the delete byte", "del" + TAB, "del", "DEL...Directory entry: DEL was not found"},
+        {"longer than the names it begins with, two Tabs", "e1m10x" + TAB + TAB, "e1m10x",
+         "E1M10X...Directory entry: E1M10X was not found"},
     };
     for (const auto &c : cases) {
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, c.typed + "\r");
         s.t->wait_exit();
-        EXPECT_TRUE(shows(*s.t, LUMP_QUESTION + c.line + "\n")) << c.what << "\n" << s.t->output();
-        EXPECT_TRUE(shows(*s.t, "Searching GAME.WAD for " + c.searched)) << c.what << "\n" << s.t->output();
+        // The answer's line right below the one before, and nothing listed.
+        EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + c.line + "\n\nSearching GAME.WAD for " +
+                                    c.searched))
+            << c.what << "\n" << s.t->output();
         std::remove(s.dir.at("out.raw").c_str());
     }
 }
@@ -178,16 +222,239 @@ TEST(Editing, TabCompletesALumpNameAndListsTheChoices)
     EXPECT_EQ(s.dir.read("out.raw"), "map MAP01");
 }
 
+// What the terminal is sent after the first `text` in `out` that it prints:
+// control bytes and control sequences, which print nothing, left out.
+std::string printed_after(const std::string &out, const std::string &text)
+{
+    std::string printed;
+    std::size_t at = out.find(text);
+    if (at == std::string::npos)
+        return printed;
+    for (std::size_t i = at + text.size(); i < out.size(); ++i) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            for (i += 2; i < out.size() && !(out[i] >= 0x40 && out[i] <= 0x7e); ++i) {
+            }
+        } else if (static_cast<unsigned char>(out[i]) >= 0x20) {
+            printed += out[i];
+        }
+    }
+    return printed;
+}
+
+// A Tab that can add nothing rings the bell; the choices are listed only
+// when it is pressed again on the same line, as the shell lists them, with
+// nothing but the line drawn again below them; a Tab that completes rings
+// nothing.
+TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
+{
+    EDITOR_ONLY();
+    const std::string RAW_LINE = RAW_QUESTION + "out.raw\n";
+    const struct {
+        const char *what;
+        std::string raw_keys, lump_keys;
+        std::string list;    // the choices listed, line by line; empty when none are
+        std::string again;   // the line drawn again below them
+        std::string screen;  // from the raw file's question to the search
+        long bells;
+    } cases[] = {
+        {"nothing to complete", "out.raw", "zz" + TAB, "", "",
+         RAW_LINE + LUMP_QUESTION + "zz\n\nSearching GAME.WAD for ZZ...", 1},
+        {"choices that agree no further than typed, one Tab", "out.raw", "map" + TAB + "i" + TAB, "", "",
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+        {"the same, two Tabs", "out.raw", "map" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
+         RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
+             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+        {"the one choice typed whole, two Tabs", "out.raw", "things" + TAB + TAB, "", "",
+         RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 2},
+        {"a Tab that completes", "out.raw", "mapi" + TAB, "", "",
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
+        {"nothing typed: names that differ from their first letter on", "out.raw", TAB + "things", "", "",
+         RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 1},
+        // "map" at the first question lists files on a second Tab; at the
+        // second, a first Tab lists nothing.
+        {"a Tab at the question before counts for nothing here", "map" + TAB + CTRL_U + "out.raw",
+         "map" + TAB + "i" + TAB, "", "", RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 2},
+        {"file names that agree no further than typed, two Tabs", "alpha" + TAB + TAB + "1" + TAB, "mapinfo",
+         "alpha1.raw  alpha2.raw\n", RAW_QUESTION + "alpha",
+         RAW_QUESTION + "alpha\nalpha1.raw  alpha2.raw\n" + RAW_QUESTION + "alpha1.raw\n" + LUMP_QUESTION +
+             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+    };
+    for (const auto &c : cases) {
+        session s;
+        s.dir.write("alpha1.raw", "old bytes");
+        s.dir.write("alpha2.raw", "old bytes");
+        s.dir.write("map1.raw", "old bytes");
+        s.dir.write("map2.raw", "old bytes");
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.raw_keys + "\r");
+        s.answer(LUMP_QUESTION, c.lump_keys + "\r");
+        s.t->wait_exit();
+        EXPECT_TRUE(shows(*s.t, c.screen)) << c.what << "\n" << s.t->output();
+        std::string out = s.t->output();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), c.bells) << c.what;
+        if (!c.list.empty()) {
+            EXPECT_EQ(printed_after(out, c.list).substr(0, c.again.size()), c.again)
+                << c.what << ": more than the line is written below the list";
+        }
+    }
+}
+
+std::string in_capitals(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The choices are listed in as many columns as the terminal is wide, each
+// two wider than the longest choice, one at the least; a terminal that
+// tells no width is taken as 80 columns wide.
+TEST(Editing, ChoicesAreListedInAsManyColumnsAsTheTerminalHolds)
+{
+    EDITOR_ONLY();
+    const struct {
+        const char *what;
+        int columns;
+        std::string stem;  // of the names, each with a digit behind it
+        int names, per_row;
+    } cases[] = {
+        {"80 columns", 80, "sounds0", 8, 8},
+        {"no width told", 0, "sounds0", 8, 8},
+        {"no width told, shorter names", 0, "sound0", 9, 8},
+        {"40 columns", 40, "sounds0", 8, 4},
+        {"19 columns, one short of two choices", 19, "sounds0", 8, 1},
+        {"narrower than a choice", 6, "sounds0", 8, 1},
+        {"one column", 1, "sounds0", 8, 1},
+    };
+    for (const auto &c : cases) {
+        std::vector<lump> lumps;
+        std::string list;
+        for (int i = 1; i <= c.names; ++i) {
+            std::string name = c.stem + std::to_string(i);
+            lumps.push_back({in_capitals(name), "sound"});
+            list += name + (i % c.per_row == 0 || i == c.names ? "\n" : "  ");
+        }
+        session s;
+        s.dir.write("GAME.WAD", wad("PWAD", lumps));
+        s.options.columns = c.columns;
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, c.stem + TAB + TAB);
+        EXPECT_TRUE(s.t->wait_for("\n" + list)) << c.what << "\n" << s.t->output();
+        s.t->type("1" + TAB + "\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what;
+        EXPECT_EQ(s.dir.read("out.raw"), "sound") << c.what;
+    }
+}
+
+// Up goes back through the answers given before in the run; an empty
+// answer, which the lump's name is asked again after, is not one of them.
 TEST(Editing, UpRecallsAnEarlierAnswer)
 {
     EDITOR_ONLY();
+    const std::string LUMP_NAME_QUESTION = "Enter the name of the directory entry for this data: ";
+    const struct {
+        const char *what;
+        std::vector<std::string> lump_answers;  // typed each time the lump's name is asked for
+    } cases[] = {
+        {"the answer before", {UP + "\r"}},
+        {"past an empty answer", {"\r", UP + "\r"}},
+    };
+    for (const auto &c : cases) {
+        session s;
+        s.dir.write("raw.lmp", "data");
+        s.start({"raw.lmp", "-n"});
+        s.answer("Enter the name of the pwad to create: ", "first.wad\r");
+        // The editor draws the question again over the program's, so each
+        // time it is asked the question is shown twice.
+        for (std::size_t i = 0; i < c.lump_answers.size(); ++i)
+            s.answer(LUMP_NAME_QUESTION, c.lump_answers[i], 2 * static_cast<int>(i) + 1);
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("first.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "FIRST.WA")) << c.what;
+    }
+}
+
+// Stopped with Ctrl-Z while an answer is typed, the program gives the
+// terminal back in the user's mode, and takes the editor's again when it
+// goes on; a SIGCONT alone (as bg or kill -CONT sends it) changes nothing.
+// Either way the answer is typed on as before.
+TEST(Editing, SuspendedOrContinuedTheEditorGoesOnWithTheAnswer)
+{
+    EDITOR_ONLY();
+    for (bool suspended : {true, false}) {
+        const char *what = suspended ? "Ctrl-Z, then fg" : "a SIGCONT alone";
+        session s;
+        s.start_as_job({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, "ma");
+        ASSERT_TRUE(shows(*s.t, LUMP_QUESTION + "ma")) << what;
+        termios editing = s.t->mode();
+        if (suspended) {
+            s.t->type("\x1a");
+            ASSERT_TRUE(s.t->wait_for(terminal_run::JOB_STOPPED)) << what;
+            tcflag_t line_mode = ICANON | ECHO | ISIG;
+            EXPECT_EQ(s.t->mode().c_lflag & line_mode, line_mode) << what << ": stopped in the editor's mode";
+            s.t->type("\n");
+            ASSERT_TRUE(s.t->wait_for_key_mode()) << what << ": the editor's mode is not back";
+        } else {
+            s.t->signal_foreground(SIGCONT);
+            EXPECT_TRUE(s.t->still_running_after(300)) << what << ": the signal ended the answer";
+        }
+        termios now = s.t->mode();
+        EXPECT_TRUE(now.c_iflag == editing.c_iflag && now.c_oflag == editing.c_oflag &&
+                    now.c_cflag == editing.c_cflag && now.c_lflag == editing.c_lflag &&
+                    now.c_cc[VMIN] == editing.c_cc[VMIN] && now.c_cc[VTIME] == editing.c_cc[VTIME])
+            << what << ": the terminal is not in the editor's mode as before";
+        s.t->type("pi" + TAB + "\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << what;
+    }
+}
+
+// Tab goes on completing however often it is pressed: each folder looked
+// into gives its descriptor back. With few descriptors to spare, folders
+// left open would end completion within a few Tabs.
+TEST(Editing, TabGoesOnCompletingWithFewDescriptorsToSpare)
+{
+    EDITOR_ONLY();
     session s;
-    s.dir.write("raw.lmp", "data");
-    s.start({"raw.lmp", "-n"});
-    s.answer("Enter the name of the pwad to create: ", "first.wad\r");
-    s.answer("Enter the name of the directory entry for this data: ", UP + "\r");
+    ASSERT_EQ(mkdir(s.dir.at("folder").c_str(), 0755), 0);
+    s.dir.write("folder/inner.raw", "old bytes");
+    s.dir.write("folder/inner.bak", "");
+    // In use: the standard three, the WAD, the editor's terminal and, at
+    // its start, its terminal database. Descriptors the test inherited are
+    // closed first, so that the limit counts the program's own alone.
+    s.options.wrapper = {"/bin/sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- && ulimit -n 7 && exec \"$@\"", "sh"};
+    s.start({"GAME.WAD", "-e"});
+    // The first Tab gives "folder/"; each of the next five looks into it again.
+    s.answer(RAW_QUESTION, "fol" + TAB + "inner." + TAB + TAB + TAB + TAB + "r" + TAB + "\r");
+    s.answer(LUMP_QUESTION, "mapinfo\r");
     EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
-    EXPECT_EQ(s.dir.read("first.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "FIRST.WA"));
+    EXPECT_EQ(s.dir.read("folder/inner.raw"), "map MAP01");
+}
+
+// The editor opens the terminal once more for itself. With no descriptor
+// left for that (the limit leaves the standard three and the WAD's), the
+// answers are read as plain lines, and the run goes on until it needs one
+// more descriptor, for the file it creates.
+TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
+{
+    EDITOR_ONLY();
+    session s;
+    s.options.wrapper = {"/bin/sh", "-c", "exec 3<&- && ulimit -n 4 && exec \"$@\"", "sh"};
+#ifdef LUMPJACK_SANITIZED
+    // The leak check at the end needs a descriptor of its own.
+    s.options.wrapper.insert(s.options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+    s.start({"GAME.WAD", "-e"});
+    ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << s.t->output();
+    s.t->type("out.raw\r");
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION));
+    s.t->type("mapinfo\r");
+    EXPECT_EQ(s.t->wait_exit(), 255) << s.t->output();
+    EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for " +
+                                "MAPINFO...Found! Extracting...\nError - Could not create file: out.raw. Exiting."))
+        << s.t->output();
 }
 
 TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)

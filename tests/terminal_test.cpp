@@ -121,6 +121,7 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
     const struct {
         const char *what;
         std::string key;
+        bool posix_only = false;  // bytes that only a terminal delivers as they are
     } cases[] = {
         {"Enter", "\r"},
         {"Escape alone", "\x1b"},
@@ -134,8 +135,11 @@ TEST(PageKey, AnyOtherKeyCountsOnceHoweverManyBytesItSends)
         {"a three-byte character", "\xe2\x82\xac"},
         {"a four-byte character", "\xf0\x9f\x98\x80"},
         {"a space", " "},
+        {"Alt-[ and 1, the start of a sequence that never ends", "\x1b[1", true},
     };
     for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;
         listing_fixture f(44);
         terminal_run t({"T.WAD", "-l"}, f.dir.path());
         ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
@@ -162,14 +166,15 @@ TEST(PageKey, KeyTypedBeforeThePromptAnswersIt)
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
-// Typed together, a key takes its own bytes and no more: the "q" behind it
-// answers the second prompt.
+// Typed together, each key takes its own bytes and no more: the "q" behind
+// them answers the prompt after theirs.
 TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
 {
     const struct {
         const char *what;
         std::string keys;
-        bool posix_only;  // bytes that only a terminal delivers as they are
+        bool posix_only;        // bytes that only a terminal delivers as they are
+        int keys_before_q = 1;  // the prompts answered before the q's
     } cases[] = {
         {"cursor up", "\x1b[Aq", false},
         {"F1 in application mode", "\x1bOPq", false},
@@ -185,17 +190,23 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"the four-byte character U+10FFFF", "\xf4\x8f\xbf\xbfq", true},
         {"Ctrl-Right, a sequence with parameters", "\x1b[1;5Cq", false},
         {"a lead byte of UTF-8 followed by no continuation byte", "\xc3q", true},
+        // rxvt ends the sequences of Ctrl-Shift with Home, End and the like in "@".
+        {"Ctrl-Shift-Home as rxvt sends it", "\x1b[7@q", true},
+        // A byte that no sequence holds, typed right after Alt-[, is a key of its own.
+        {"Alt-[ and Ctrl-_, the highest control byte", "\x1b[\x1fq", true, 2},
+        {"Alt-[ and Ctrl-Space, which sends a zero byte", std::string("\x1b[\0q", 4), true, 2},
+        {"Alt-[ and Backspace", "\x1b[\x7fq", true, 2},
     };
     for (const auto &c : cases) {
         if (c.posix_only && windows_build())
             continue;
-        listing_fixture f(44);
+        listing_fixture f(21 + 23 * c.keys_before_q);
         terminal_run t({"T.WAD", "-l"}, f.dir.path());
         ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
         ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
         t.type(c.keys);
-        EXPECT_EQ(t.wait_exit(), 255) << c.what << ": the q was taken as part of the key, or a byte was left over";
-        EXPECT_EQ(t.output(), on_screen(f.up_to(43) + PAGE_PROMPT + "\n")) << c.what;
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << ": the q was taken as part of a key, or a byte was left over";
+        EXPECT_EQ(t.output(), on_screen(f.up_to(20 + 23 * c.keys_before_q) + PAGE_PROMPT + "\n")) << c.what;
         EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
     }
 }
@@ -421,6 +432,165 @@ TEST(PageKey, CtrlZSuspendsWithTheTerminalRestoredAndResumesInKeyMode)
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
+// Stopped by a signal that it cannot catch (SIGSTOP, as `kill -STOP` or a
+// debugger stops it), the program leaves the terminal as it is; the shell
+// puts its own mode back, as shells do when a job stops, so on `fg` the
+// prompt has to set key mode again: a key is then neither echoed nor
+// waits for Enter.
+TEST(PageKey, ContinuedAfterAStopItCannotCatchThePromptWaitsInKeyModeAgain)
+{
+    POSIX_ONLY("job control");
+    listing_fixture f(21);
+    terminal_run::as_job job;
+    job.shell_restores_its_mode = true;
+    terminal_run t(job, {"T.WAD", "-l"}, f.dir.path());
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.signal_foreground(SIGSTOP);
+    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
+    ASSERT_TRUE(in_line_mode(t.mode())) << "the shell did not put its own mode back";
+    t.type("\n");
+    ASSERT_TRUE(wait_for_key_mode(t)) << "continued, the prompt does not wait in key mode";
+    t.type("z");
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    std::string after_prompt = f.up_to(21).substr(f.up_to(20).size() + PAGE_PROMPT.size());
+    EXPECT_EQ(t.output(), on_screen(f.up_to(20) + PAGE_PROMPT + terminal_run::JOB_STOPPED + "\n" + after_prompt + "\n"))
+        << "the key was echoed, or did not answer the prompt";
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// A signal that continues the program (SIGCONT, as fg and bg send it) may
+// come while it waits to tell Escape from the start of a sequence: Escape
+// typed alone still answers the prompt once that short wait is over.
+TEST(PageKey, EscapeAloneAnswersThePromptWhenSignalsInterruptTheWaitAfterIt)
+{
+    POSIX_ONLY("signals");
+    listing_fixture f(44);
+    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    {
+        continue_flood flood(t);
+        t.type("\x1b");
+        // The signals go on for a while after the key, through the wait for
+        // a byte that would follow it.
+        EXPECT_TRUE(t.still_running_after(300));
+    }
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT, 2)) << "Escape did not answer the prompt";
+    EXPECT_TRUE(t.still_running_after(200)) << "a leftover byte answered the second prompt";
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.output(), on_screen(f.up_to(43) + PAGE_PROMPT + "\n"));
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// The prompt waits for its key whatever the terminal's mode says of reads
+// (stty min 0: a read returns at once, with or without a byte).
+TEST(PageKey, ThePromptWaitsForAKeyOnATerminalSetToReadWithoutWaiting)
+{
+    POSIX_ONLY("terminal modes");
+    listing_fixture f(21);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.wrapper = {"/bin/sh", "-c", "stty min 0 time 0 && exec \"$@\"", "sh"};
+    terminal_run t({"T.WAD", "-l"}, options);
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    EXPECT_TRUE(t.still_running_after(300)) << "the prompt did not wait";
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.output(), on_screen(f.up_to(20) + PAGE_PROMPT + "\n"));
+}
+
+// Ctrl-Z between two prompts, while the listing writes (its output held
+// here, as Ctrl-S holds it): no key is being read, so the program stops in
+// the user's mode and goes on in it.
+TEST(PageKey, CtrlZBetweenPromptsStopsAndGoesOnInTheUsersMode)
+{
+    POSIX_ONLY("job control");
+    listing_fixture f(44);
+    output_terminal screen;
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.stdout_path = screen.path();
+    terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, options);
+    ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    screen.hold();
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for_line_mode());
+    t.type("\x1a");
+    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
+    EXPECT_TRUE(in_line_mode(t.mode())) << "stopped in key mode";
+    t.type("\n");
+    EXPECT_TRUE(stays_in_line_mode(t, 200)) << "key mode came back with no key to read";
+    screen.release();
+    ASSERT_TRUE(screen.wait_for(PAGE_PROMPT, 2));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_TRUE(screen.wait_for(f.up_to(43) + PAGE_PROMPT + "\n"));
+    EXPECT_EQ(screen.text(), f.up_to(43) + PAGE_PROMPT + "\n");
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// However long the listing, every prompt waits for its key: the terminal
+// is opened once, not once a prompt. With few descriptors allowed, one
+// taken at every prompt would run out within a few pages.
+TEST(PageKey, EveryPromptOfALongListingWaitsForItsKey)
+{
+    POSIX_ONLY("descriptor limits");
+    constexpr int PROMPTS = 12;
+    listing_fixture f(21 + 23 * PROMPTS);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.wrapper = {"/bin/sh", "-c", "ulimit -n 10 && exec \"$@\"", "sh"};
+    terminal_run t({"T.WAD", "-l"}, options);
+    for (int prompt = 1; prompt <= PROMPTS; ++prompt) {
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT, prompt)) << "prompt " << prompt;
+        ASSERT_TRUE(wait_for_key_mode(t)) << "prompt " << prompt << " did not wait for a key";
+        t.type(prompt < PROMPTS ? " " : "q");
+    }
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.output(), on_screen(f.up_to(20 + 23 * (PROMPTS - 1)) + PAGE_PROMPT + "\n"));
+}
+
+// A read of the terminal or a wait for a key's next byte that the system
+// interrupts (EINTR) is made again; a read that fails otherwise means that
+// nobody can answer, and the listing goes on. strace makes the calls fail.
+TEST(PageKey, InterruptedCallsAreMadeAgainAndAFailedReadLetsTheListingGoOn)
+{
+    NEEDS_STRACE();
+    const struct {
+        const char *what;
+        std::string call, error, when;  // the calls of the terminal that fail
+        std::string keys;               // typed at the first prompt
+        int status;
+        int shown;  // the entries shown
+    } cases[] = {
+        {"the read of a key interrupted", "read", "EINTR", "1", "q", 255, 20},
+        {"the wait for a sequence's next byte interrupted", "poll", "EINTR", "1", "\x1b[Aq", 255, 43},
+        {"every read failing", "read", "EIO", "1+", "", 0, 67},
+    };
+    for (const auto &c : cases) {
+        listing_fixture f(67);
+        terminal_options options;
+        options.cwd = f.dir.path();
+        options.wrapper = failing_call(c.call, c.error, c.when, "/dev/tty");
+        terminal_run t({"T.WAD", "-l"}, options);
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << c.what;
+        if (!c.keys.empty()) {
+            ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+            EXPECT_TRUE(t.still_running_after(300)) << c.what << ": the prompt did not wait";
+            t.type(c.keys);
+        }
+        EXPECT_EQ(t.wait_exit(), c.status) << c.what;
+        EXPECT_EQ(t.output(), f.up_to(c.shown) + (c.shown < 67 ? PAGE_PROMPT : "") + "\n") << c.what;
+        EXPECT_TRUE(in_line_mode(t.mode())) << c.what;
+    }
+}
+
 // SIGCONT coming all the time, at the prompts and between them: key mode is
 // only ever there while a key is read. With its output held after each
 // key, the program waits at its next write, between two prompts, and the
@@ -455,6 +625,29 @@ TEST(PageKey, AFloodOfSigcontLeavesNoKeyModeBehind)
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(screen.text(), f.up_to(ENTRIES) + "\n");
     EXPECT_TRUE(in_line_mode(t.mode())) << "the run ended with the terminal in key mode";
+}
+
+// Ctrl-C at the prompt while SIGCONT keeps coming: the terminal is put back
+// and stays so until the run has ended, since no other handler (such as
+// SIGCONT's, which sets key mode again) may run in between. A SIGCONT
+// lands there in many runs, so a handler let in would show within ten.
+TEST(PageKey, CtrlCAtThePromptAmidAFloodOfSigcontEndsWithTheTerminalRestored)
+{
+    POSIX_ONLY("signals");
+    for (int run = 1; run <= 10; ++run) {
+        listing_fixture f(21);
+        terminal_run t({"T.WAD", "-l"}, f.dir.path());
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT)) << "run " << run;
+        ASSERT_TRUE(wait_for_key_mode(t)) << "run " << run;
+        {
+            continue_flood flood(t);
+            t.type("\x03");
+            ASSERT_TRUE(t.wait_for_end()) << "run " << run;
+        }
+        EXPECT_EQ(t.wait_exit(), -1) << "run " << run;
+        EXPECT_EQ(t.signal(), SIGINT) << "run " << run;
+        EXPECT_TRUE(in_line_mode(t.mode())) << "run " << run << ": the run ended with the terminal in key mode";
+    }
 }
 
 // A terminal that hangs up answers no key: a listing that ignores the

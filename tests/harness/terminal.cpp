@@ -107,7 +107,7 @@ std::string on_screen(const std::string &text)
 
 namespace {
 
-pid_t fork_on_terminal(int &master)
+pid_t fork_on_terminal(int &master, int columns)
 {
     termios mode{};
     cfmakeraw(&mode);
@@ -127,7 +127,9 @@ pid_t fork_on_terminal(int &master)
     // Wine's console breaks lines at the terminal's width, and after a line
     // of exactly that width shows an empty one: a wide terminal keeps the
     // program's lines as they are.
-    winsize size{25, static_cast<unsigned short>(windows_build() ? SCREEN_COLUMNS : 80), 0, 0};
+    if (columns < 0)
+        columns = windows_build() ? static_cast<int>(SCREEN_COLUMNS) : 80;
+    winsize size{25, static_cast<unsigned short>(columns), 0, 0};
 
     pid_t pid = forkpty(&master, nullptr, &mode, &size);
     if (pid < 0)
@@ -140,18 +142,42 @@ pid_t fork_on_terminal(int &master)
     return pid;
 }
 
+// In the child: standard output and input from the files that `options` names.
+void redirect(const terminal_options &options)
+{
+    if (!options.stdout_path.empty()) {
+        int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            _exit(126);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+    if (!options.stdin_path.empty()) {
+        int fd = open(options.stdin_path.c_str(), O_RDONLY);
+        if (fd < 0)
+            _exit(126);
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+    }
+}
+
 // The shell side of a job: puts the program in its own process group in the
 // foreground, and continues it each time it stops, once a line is typed.
-[[noreturn]] void supervise_job(const std::vector<std::string> &args, const std::string &cwd)
+[[noreturn]] void supervise_job(const std::vector<std::string> &args, const terminal_options &options,
+                                bool restores_its_mode)
 {
     std::signal(SIGTTOU, SIG_IGN);
+    termios shell_mode{};
+    if (tcgetattr(STDIN_FILENO, &shell_mode) != 0)
+        _exit(125);
     pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
         while (tcgetpgrp(STDIN_FILENO) != getpid())
             usleep(1000);
         std::signal(SIGTTOU, SIG_DFL);
-        spawn::exec_program(args, {cwd, {}, {}, ""});
+        redirect(options);
+        spawn::exec_program(args, {options.cwd, options.env, options.wrapper, options.redirections});
     }
     setpgid(job, job);
     tcsetpgrp(STDIN_FILENO, job);
@@ -161,6 +187,8 @@ pid_t fork_on_terminal(int &master)
             _exit(125);
         if (WIFSTOPPED(raw)) {
             tcsetpgrp(STDIN_FILENO, getpgrp());
+            if (restores_its_mode && tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_mode) != 0)
+                _exit(125);
             const char *note = terminal_run::JOB_STOPPED;
             if (write(STDOUT_FILENO, note, std::strlen(note)) < 0)
                 _exit(125);
@@ -181,16 +209,21 @@ pid_t fork_on_terminal(int &master)
 
 }  // namespace
 
-terminal_run::terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd)
+terminal_run::terminal_run(as_job job, const std::vector<std::string> &args, const std::string &cwd)
+    : terminal_run(job, args, terminal_options{cwd, "", false, "", {}, {}, "", -1})
 {
-    pid_ = fork_on_terminal(master_);
+}
+
+terminal_run::terminal_run(as_job job, const std::vector<std::string> &args, const terminal_options &options)
+{
+    pid_ = fork_on_terminal(master_, options.columns);
     if (pid_ == 0)
-        supervise_job(args, cwd);
+        supervise_job(args, options, job.shell_restores_its_mode);
 }
 
 terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &stdout_path, const std::string &stdin_path)
-    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, {}, ""})
+    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, {}, "", -1})
 {
 }
 
@@ -199,27 +232,14 @@ terminal_run::terminal_run(const std::vector<std::string> &args, const terminal_
     int ends[2] = {-1, -1};
     if (options.stdout_pipe && pipe(ends) != 0)
         throw std::runtime_error("pipe failed");
-    pid_ = fork_on_terminal(master_);
+    pid_ = fork_on_terminal(master_, options.columns);
     if (pid_ == 0) {
         if (options.stdout_pipe) {
             dup2(ends[1], STDOUT_FILENO);
             close(ends[0]);
             close(ends[1]);
         }
-        if (!options.stdout_path.empty()) {
-            int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0)
-                _exit(126);
-            dup2(fd, STDOUT_FILENO);
-            close(fd);
-        }
-        if (!options.stdin_path.empty()) {
-            int fd = open(options.stdin_path.c_str(), O_RDONLY);
-            if (fd < 0)
-                _exit(126);
-            dup2(fd, STDIN_FILENO);
-            close(fd);
-        }
+        redirect(options);
         spawn::exec_program(args, {options.cwd, options.env, options.wrapper, options.redirections});
     }
     if (options.stdout_pipe) {
@@ -343,9 +363,31 @@ int terminal_run::wait_exit(int timeout_ms)
     return status_;
 }
 
+bool terminal_run::wait_for_end(int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        siginfo_t info{};
+        if (exited_ || (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                        info.si_pid == pid_))
+            return true;
+        if (remaining_ms(deadline) == 0)
+            return false;
+        drain(1);
+    }
+}
+
 void terminal_run::send_signal(int signal_number)
 {
     kill(pid_, signal_number);
+}
+
+void terminal_run::signal_foreground(int signal_number)
+{
+    pid_t group = tcgetpgrp(master_);
+    if (group <= 0)
+        throw std::runtime_error("the terminal has no foreground process group");
+    kill(-group, signal_number);
 }
 
 void terminal_run::hang_up()

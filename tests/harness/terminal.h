@@ -21,6 +21,7 @@ struct terminal_options {
     std::vector<std::string> env;
     std::vector<std::string> wrapper;  // in front of the program, as in run_options
     std::string redirections;  // applied by the shell, as in run_options
+    int columns = -1;          // the terminal's width; 0: none told; -1: the usual one
 };
 
 // What a terminal shows after `bytes`, line by line, blanks at the ends
@@ -41,9 +42,16 @@ public:
     // The program as a job of a tiny shell on the terminal, so that Ctrl-Z
     // can stop it: when it stops, the shell writes JOB_STOPPED, waits for a
     // line on the terminal and then continues the job in the foreground.
+    // The options' stdout_pipe is not for a job.
     static constexpr const char *JOB_STOPPED = "\n[stopped]\n";
-    struct as_job {};
-    terminal_run(as_job, const std::vector<std::string> &args, const std::string &cwd);
+    struct as_job {
+        // Whether the shell puts its own mode back on the terminal when the
+        // job stops, as interactive shells do; the job then has to set its
+        // own mode again when it is continued.
+        bool shell_restores_its_mode = false;
+    };
+    terminal_run(as_job job, const std::vector<std::string> &args, const std::string &cwd);
+    terminal_run(as_job job, const std::vector<std::string> &args, const terminal_options &options);
     ~terminal_run();
 
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
@@ -59,7 +67,14 @@ public:
     bool still_running_after(int ms);
     // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
     int wait_exit(int timeout_ms = 10000);
+    // Waits until the program has ended, leaving it unreaped for wait_exit,
+    // so that its number is not given away while signals may still be sent
+    // to it; false on time-out.
+    bool wait_for_end(int timeout_ms = 10000);
     void send_signal(int signal_number);
+    // Sends a signal to the terminal's foreground process group, as the
+    // terminal sends Ctrl-C's: with a job, to the job and not to its shell.
+    void signal_foreground(int signal_number);
     // Closes the terminal's master side, as a modem line that drops or a
     // terminal window that is closed: the program's terminal is hung up.
     // Its mode cannot be seen after that.
