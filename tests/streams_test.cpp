@@ -1,12 +1,22 @@
-// The standard streams: closed at start, a pipe closed early, a failing
-// standard output. The WAD is compared byte for byte after every run.
+// The standard streams: closed at start, a pipe closed early, writes to
+// standard output that fail or fall short, warnings; the answers read from
+// standard input; and the dialogue's own calls in a process of their own.
+// The WAD is compared byte for byte after every run.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "console.h"
 #include "support.h"
 
 using namespace test;
@@ -111,19 +121,170 @@ TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
     EXPECT_EQ(r.err, "");
 }
 
+// A standard output that cannot be written ends the run with 255 and the
+// system's reason, at the first prompt that cannot be shown: nothing is made
+// from answers to questions that nobody saw.
 TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
 {
-    scratch dir;
-    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
-    for (const auto &args : std::vector<std::vector<std::string>>{{}, {"GAME.WAD", "-l"}, {"GAME.WAD", "-x"}}) {
-        run_options options{dir.path()};
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string answers;
+    } cases[] = {
+        {"the usage screen", {}, ""},
+        {"a listing", {"GAME.WAD", "-l"}, ""},
+        {"a bad option", {"GAME.WAD", "-x"}, ""},
+        {"an extraction", {"GAME.WAD", "-e"}, "out.raw\nl1\n"},
+        {"a creation", {"raw.bin", "-n"}, "new.wad\nlump\n"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
+        dir.write("raw.bin", "raw bytes");
+        run_options options{dir.path(), c.answers};
         options.stdout_path = "/dev/full";
-        result r = run(args, options);
-        EXPECT_EQ(r.status, 255) << args.size() << " arguments";
+        result r = run(c.args, options);
+        EXPECT_EQ(r.status, 255) << c.what;
         // The system's own words: Wine's for ERROR_DISK_FULL (Windows says
         // "There is not enough space on the disk").
         EXPECT_EQ(r.err, std::string("lumpjack: error writing to standard output: ") +
-                             (windows_build() ? "Disk full" : "No space left on device") + "\n");
+                             (windows_build() ? "Disk full" : "No space left on device") + "\n")
+            << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD", "raw.bin"})) << c.what << ": an answer was acted on";
+    }
+}
+
+// strace's injection of a result: the calls that `when` picks are not made
+// and hand back `value`, as failing_call's hand back an error.
+std::vector<std::string> returning_call(const std::string &name, const std::string &value, const std::string &when,
+                                        const std::string &path)
+{
+    std::vector<std::string> wrapper = failing_call(name, "EIO", when, path);
+    const std::string failing = "inject=" + name + ":error=EIO";
+    for (std::string &word : wrapper) {
+        if (word.compare(0, failing.size(), failing) == 0) {
+            word.replace(0, failing.size(), "inject=" + name + ":retval=" + value);
+            return wrapper;
+        }
+    }
+    throw std::logic_error("failing_call gave no injection of an error to turn into a result");
+}
+
+// Failures of the write to standard output beyond the fault sweep's: a
+// write that writes nothing and gives no reason is an I/O error, one refused
+// for want of permission says so as any other failure says why, and a
+// closed pipe whose SIGPIPE did not end the run ends it just as quietly, with
+// the status of a failure. Nothing is written after any of them.
+TEST(StandardStreams, EveryFailedWriteToStandardOutputEndsAsItsFailureSays)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
+    const std::string out = dir.at("out.txt");
+    const struct {
+        const char *what;
+        std::vector<std::string> wrapper;
+        std::string err;
+    } cases[] = {
+        {"nothing written", returning_call("write", "0", "1", out),
+         "lumpjack: error writing to standard output: Input/output error\n"},
+        {"a write not permitted", failing_call("write", "EPERM", "1", out),
+         "lumpjack: error writing to standard output: Operation not permitted\n"},
+        {"a closed pipe without its signal", failing_call("write", "EPIPE", "1", out), ""},
+    };
+    for (const auto &c : cases) {
+        run_options options{dir.path()};
+        options.stdout_path = out;
+        options.wrapper = c.wrapper;
+        result r = run({"GAME.WAD", "-l"}, options);
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(dir.read("out.txt"), "") << c.what;
+    }
+}
+
+// A write to standard output that takes only part of its bytes is
+// continued with the bytes after them. Here strace has the first write hand
+// back 5 without writing anything, so the file holds all but the first 5
+// bytes, and nothing twice.
+TEST(StandardStreams, AShortWriteToStandardOutputIsContinuedWhereItStopped)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", numbered_lumps(3)));
+    const std::string listed = listing_head("GAME.WAD", "PWAD", 3) + entry_line("L1", 1, 12) +
+                               entry_line("L2", 2, 13) + entry_line("L3", 3, 15);
+    run_options options{dir.path()};
+    options.stdout_path = dir.at("out.txt");
+    options.wrapper = returning_call("write", "5", "1", dir.at("out.txt"));
+    result r = run({"GAME.WAD", "-l"}, options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("out.txt"), listed.substr(5));
+}
+
+// On a terminal every print is written at once, so the run goes on after a
+// write that failed until it next waits or ends; what it then reports is
+// that write's failure, in its own words, whatever else failed in between
+// (with the answers in a file, the check whether they come from a terminal).
+TEST(StandardStreams, AFailedWriteToATerminalIsReportedWithItsOwnReason)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    dir.write("answers", "out.raw\ndata\n");
+    terminal_options options;
+    options.cwd = dir.path();
+    options.stdin_path = dir.at("answers");
+    // The run's first write is the banner's, to the terminal.
+    options.wrapper = failing_call("write", "EIO", 1);
+    terminal_run t({"E.WAD", "-e"}, options);
+    EXPECT_EQ(t.wait_exit(), 255);
+    const std::string said = "lumpjack: error writing to standard output: Input/output error\n";
+    const std::string shown = t.output();
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), said.size())), said) << shown;
+    EXPECT_EQ(occurrences(shown, "lumpjack: "), 1) << shown;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers"}));
+}
+
+// A warning on standard error that is no terminal names the input as it was
+// typed (upper-cased), control bytes and all, as redirected standard output
+// shows it; only a terminal gets printable ASCII.
+TEST(StandardStreams, AWarningElsewhereThanOnATerminalNamesTheInputAsTyped)
+{
+    POSIX_ONLY("file names with control characters");
+    scratch dir;
+    const std::string name = "c\x1b[2J\xe9.wad";
+    dir.write(name, wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16));
+    const std::string warning = unread_warning("C\x1b[2J\xe9.WAD", 2, 3);
+    result r = run({name, "-l"}, {dir.path()});
+    EXPECT_EQ(r.err, warning) << "a pipe";
+    run_options options{dir.path()};
+    options.redirections = "2>err.txt";
+    EXPECT_EQ(run({name, "-l"}, options).status, 0);
+    EXPECT_EQ(dir.read("err.txt"), warning) << "a file";
+}
+
+// A message fits a buffer of 256 bytes or is formatted again in one of its
+// own; at the edge, messages of 255, 256 and 257 bytes arrive whole, on
+// standard output as on standard error.
+TEST(StandardStreams, MessagesAtTheEdgeOfTheFirstBufferArriveWhole)
+{
+    const std::string opening = "\nError - Unable to open file: ", closing = "! Exiting.";
+    // The warning's words without the name: "warning: NAME: 2 of 3 ...".
+    const std::string unread = "warning: : 2 of 3 directory entries could not be read";
+    for (std::size_t length : {255u, 256u, 257u}) {
+        scratch dir;
+        const std::string missing(length - opening.size() - closing.size(), 'M');
+        result r = run({missing, "-l"}, {dir.path()});
+        EXPECT_EQ(r.out, opening + missing + closing) << length << " bytes on standard output";
+
+        const std::string cut = std::string(length - unread.size() - 4, 'C') + ".WAD";
+        dir.write(cut, wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16));
+        r = run({cut, "-l"}, {dir.path()});
+        EXPECT_EQ(r.err, unread_warning(cut, 2, 3)) << length << " bytes on standard error";
     }
 }
 
@@ -211,6 +372,345 @@ TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)
     options.redirections = ">out.txt 2>&1";
     EXPECT_EQ(run({"cut.wad", "-l"}, options).status, 0);
     EXPECT_EQ(as_read(dir.read("out.txt")), listed + "\n" + unread_warning("CUT.WAD", 2, 3)) << "one file";
+    // On one terminal the warning's own line break ends the output: the
+    // shell's prompt follows it, with no empty line between.
+    terminal_run t({"cut.wad", "-l"}, dir.path());
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(t.output(), on_screen(listed + "\n" + unread_warning("CUT.WAD", 2, 3))) << "one terminal";
+}
+
+// ---- Answers ------------------------------------------------------------------
+
+const std::string FIRST_QUESTION = BANNER + "\nExtracting raw data from a directory entry..." +
+                                   "\nEnter the name of the raw file to create: ";
+const std::string TOO_LONG = "\nError - Answer is too long. Exiting.";
+
+// The longest answer the host takes may end as a line of a DOS file does:
+// its "\r\n" is taken off before its length is judged, at the first prompt
+// as at the second. One byte more is too long. The lump is found by the
+// answer's first 8 characters; the longest file name is out.raw behind "."
+// and a run of slashes.
+TEST(Answers, TheLongestAnswerMayEndWithADosLineEnd)
+{
+    const std::string longest = "longname" + std::string(longest_name() - 8, 'x');
+    std::string shown = longest;
+    for (char &c : shown)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const std::string path = "." + std::string(longest_name() - 8, '/') + "out.raw";
+    const std::string asked = FIRST_QUESTION + "Enter the name of the directory entry to extract: ";
+    const std::string done = "...Found! Extracting...Done.\n";
+    const struct {
+        const char *what;
+        std::string answers, out;
+        bool extracted, posix_only;
+    } cases[] = {
+        {"the longest lump name", "out.raw\n" + longest + "\r\n",
+         asked + "\nSearching E.WAD for " + shown + done + "out.raw created and written.", true, false},
+        {"one byte more", "out.raw\n" + longest + "x\r\n", asked + TOO_LONG, false, false},
+        {"the longest file name", path + "\r\nlongname\n",
+         asked + "\nSearching E.WAD for LONGNAME" + done + path + " created and written.", true, true},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;  // a Windows path cannot be as long as the longest answer
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"LONGNAME", "bytes"}}));
+        result r = run({"E.WAD", "-e"}, {dir.path(), c.answers});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, c.extracted ? 0 : 255) << c.what;
+        if (c.extracted) {
+            EXPECT_EQ(dir.read("out.raw"), "bytes") << c.what;
+        } else {
+            EXPECT_FALSE(dir.exists("out.raw")) << c.what;
+        }
+    }
+}
+
+// An answer too long is refused once its bytes show it, before its line
+// ends: from a writer that waits with the FIFO held open, the longest
+// answer and two bytes more are enough (a carriage return after the longest
+// answer may still begin its line end).
+TEST(Answers, AnAnswerTooLongIsRefusedBeforeItsLineEnds)
+{
+    POSIX_ONLY("a FIFO held open as standard input");
+    const std::string longest(longest_name(), 'x');
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"two bytes more", longest + "xx"},
+        {"a carriage return and a byte more", longest + "\rx"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+        ASSERT_EQ(mkfifo(dir.at("answers").c_str(), 0600), 0);
+        // Opened for reading and writing, the FIFO opens at once (Linux) and
+        // stays open for writing all through the run.
+        int writer = open(dir.at("answers").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(write(writer, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size())) << c.what;
+        run_options options{dir.path()};
+        options.redirections = "<answers";
+        result r = run({"E.WAD", "-e"}, options);
+        close(writer);
+        EXPECT_FALSE(r.timed_out) << c.what << ": the run waited for the rest of the line";
+        EXPECT_EQ(r.out, FIRST_QUESTION + TOO_LONG) << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers"})) << c.what;
+    }
+}
+
+// A zero byte cannot be part of a name: one anywhere in an answer, its first
+// byte and its last included, is refused before anything is created.
+TEST(Answers, AZeroByteAnywhereInAnAnswerIsRefused)
+{
+    const struct {
+        const char *what;
+        std::string answers;
+    } cases[] = {
+        {"first", std::string("\0out.raw\ndata\n", 14)},
+        {"last", std::string("out.raw\0\ndata\n", 14)},
+        {"last, before a DOS line end", std::string("out.raw\0\r\ndata\n", 15)},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+        result r = run({"E.WAD", "-e"}, {dir.path(), c.answers});
+        EXPECT_EQ(r.out, FIRST_QUESTION + "\nError - Answer contains a zero byte. Exiting.") << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"E.WAD"}) << c.what;
+    }
+}
+
+// A read of the answers that a signal interrupts is tried again; where the
+// end of input is what it then finds, that ends the run as the end of input
+// does. Here the second answer's read is interrupted, and the input has one.
+TEST(Answers, AnInterruptedReadThatFindsTheEndOfInputEndsTheRun)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    dir.write("answers", "out.raw\n");
+    run_options options{dir.path()};
+    options.redirections = "<answers";
+    options.wrapper = failing_call("read", "EINTR", "2", dir.at("answers"));
+    result r = run({"E.WAD", "-e"}, options);
+    EXPECT_FALSE(r.timed_out) << "the end of input was never taken for one";
+    EXPECT_EQ(r.out, FIRST_QUESTION + "Enter the name of the directory entry to extract: " +
+                         "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers"}));
+}
+
+// A program run by another user on the user's terminal may not open it by
+// its name, so it has no line editor there: the answer is still read from
+// the terminal, as the plain line the terminal's own editing gives.
+TEST(Answers, OnATerminalWithoutTheLineEditorAnAnswerIsThePlainLine)
+{
+    POSIX_ONLY("another user and the line editor");
+    scratch dir;
+    const std::vector<std::string> other_user = as_unprivileged_user(dir.path());
+    if (other_user.empty())
+        GTEST_SKIP() << "only root can run the program as another user here";
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    ASSERT_EQ(mkdir(dir.at("out").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.at("out").c_str(), 0777), 0);
+    terminal_options options;
+    options.cwd = dir.path();
+    options.wrapper = other_user;
+    terminal_run t({"E.WAD", "-e"}, options);
+    ASSERT_TRUE(t.wait_for("Enter the name of the raw file to create: ")) << t.output();
+    t.type("out/data.raw\r");
+    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry to extract: ")) << t.output();
+    t.type("data\r");
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    EXPECT_EQ(dir.read("out/data.raw"), "bytes");
+}
+
+// Answers typed on the terminal end their lines there; a last line longer
+// than most (it names a long PWAD name) still gets the line break that
+// gives the shell's prompt a line of its own.
+TEST(Answers, ALongLastLineAfterTypedAnswersEndsWithALineBreak)
+{
+    scratch dir;
+    dir.write("blade.raw", "blade");
+    const std::string pwad = std::string(240, 'p') + ".wad";
+    terminal_run t({"blade.raw", "-n"}, dir.path());
+    ASSERT_TRUE(t.wait_for("Enter the name of the pwad to create: ")) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the answer is not being read";
+    t.type(pwad + "\r");
+    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry for this data: ")) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the answer is not being read";
+    t.type("blade\r");
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    // Its end only: Wine's console breaks a line that long at the screen's edge.
+    const std::string last = " created and written.\n";
+    const std::string shown = t.output();
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), last.size())), on_screen(last)) << shown;
+    EXPECT_EQ(dir.read(pwad), header("PWAD", 1, 17) + "blade" + entry(12, 5, "BLADE"));
+}
+
+// ---- The dialogue's calls, in a process of their own ------------------------
+
+// Runs `body` in a child process whose standard input holds `input` and
+// whose standard output and error are one pipe, and gives back what came
+// through that pipe. `body` ends the child itself.
+std::string in_child(const std::string &input, void (*body)())
+{
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    // Nothing of this process's own buffered output may reach the pipe.
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
+        // A body that never ends is ended, so that its test fails instead
+        // of leaving it behind.
+        alarm(60);
+        body();
+        std::_Exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The input is small enough for the pipe to take all of it at once.
+    if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "the input did not fit in the pipe";
+    close(in[1]);
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+    return got;
+}
+
+// An answer comes back alone, ended by its zero byte, whatever its buffer
+// held before: here one full of "x", as a caller's own buffer may be.
+void answer_into_a_used_buffer()
+{
+    char answer[32];
+    std::memset(answer, 'x', sizeof answer - 1);
+    answer[sizeof answer - 1] = '\0';
+    read_line(answer, sizeof answer);
+    print("[%s]", answer);
+    show_output();
+    std::_Exit(0);
+}
+
+TEST(Dialogue, AnAnswerReplacesWhatItsBufferHeld)
+{
+    const struct {
+        const char *what;
+        std::string input, shown;
+    } cases[] = {
+        {"a line", "answer\nnext\n", "[answer]"},
+        {"a line of a DOS file", "dos\r\n", "[dos]"},
+        {"the last line, without its end", "end", "[end]"},
+        {"an empty line", "\n", "[]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(in_child(c.input, answer_into_a_used_buffer), c.shown) << c.what;
+}
+
+// The platform's line comes back alone too, into a string that held an
+// earlier one, and says whether a line end ended it.
+void line_into_a_used_string()
+{
+    std::string line = "an earlier answer";
+    bool terminated = true;
+    bool answered = read_input_line(line, terminated, 100, {});
+    print("%s [%s] %s", answered ? "answered" : "unanswered", line.c_str(), terminated ? "ended" : "not ended");
+    show_output();
+    std::_Exit(0);
+}
+
+TEST(Dialogue, ALineReplacesWhatItsStringHeld)
+{
+    const struct {
+        const char *what;
+        std::string input, shown;
+    } cases[] = {
+        {"a line", "new\nnext\n", "answered [new] ended"},
+        {"the last line, without its end", "last", "answered [last] not ended"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(in_child(c.input, line_into_a_used_string), c.shown) << c.what;
+}
+
+// Printing nothing changes nothing, and every byte printed counts: a
+// warning after a line that ended starts right there, with no empty line
+// before it, and one after a line still open starts a line of its own.
+void nothing_formatted_after_a_line()
+{
+    print("a line\n");
+    print("%s", "");
+    warn("a warning");
+    std::_Exit(0);
+}
+
+void no_bytes_after_a_line()
+{
+    const char line[] = "a line\n";
+    print_text(line, sizeof line - 1);
+    print_text(line + 3, 0);
+    warn("a warning");
+    std::_Exit(0);
+}
+
+void a_line_ended_by_its_bytes()
+{
+    print("a");
+    print_text(" line\n", 6);
+    warn("a warning");
+    std::_Exit(0);
+}
+
+void a_line_ended_by_one_byte()
+{
+    print("a line");
+    print_text("\n", 1);
+    show_output();
+    std::_Exit(0);
+}
+
+void a_line_left_open()
+{
+    print_text("a line", 6);
+    warn("a warning");
+    std::_Exit(0);
+}
+
+TEST(Dialogue, TheLineIsAsThePrintedBytesLeaveIt)
+{
+    const struct {
+        const char *what;
+        void (*body)();
+        std::string shown;
+    } cases[] = {
+        {"nothing formatted", nothing_formatted_after_a_line, "a line\nlumpjack: a warning\n"},
+        {"no bytes", no_bytes_after_a_line, "a line\nlumpjack: a warning\n"},
+        {"a line ended by bytes", a_line_ended_by_its_bytes, "a line\nlumpjack: a warning\n"},
+        {"a line ended by one byte", a_line_ended_by_one_byte, "a line\n"},
+        {"a line left open", a_line_left_open, "a line\nlumpjack: a warning\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(in_child("", c.body), c.shown) << c.what;
 }
 
 }  // namespace
