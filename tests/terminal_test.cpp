@@ -196,6 +196,12 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"Alt-[ and Ctrl-_, the highest control byte", "\x1b[\x1fq", true, 2},
         {"Alt-[ and Ctrl-Space, which sends a zero byte", std::string("\x1b[\0q", 4), true, 2},
         {"Alt-[ and Backspace", "\x1b[\x7fq", true, 2},
+        // An SS3 sequence ends in a byte from "@" on: in none before it,
+        // so Alt-O and "?" are two keys.
+        {"SS3 with the lowest final byte", "\x1bO@q", true},
+        {"Alt-O and ?", "\x1bO?q", true, 2},
+        // On a Latin-1 terminal "\xf8" is a letter, and no lead byte of UTF-8.
+        {"\u00f8 and \u00a1 on a Latin-1 terminal", "\xf8\xa1q", true, 2},
     };
     for (const auto &c : cases) {
         if (c.posix_only && windows_build())
