@@ -346,35 +346,34 @@ const std::vector<scenario> &scenarios()
             made.push_back(create);
         }
 
-        scenario listing;
-        listing.name = "List2500Entries";
-        listing.op = operation::list;
-        for (unsigned i = 0; i < 2500; ++i)
-            listing.lumps.push_back({"E" + std::to_string(i), pattern(i % 7, i)});
-        listing.input_name = "Many.wad";
-        listing.input = wad("PWAD", listing.lumps);
-        listing.shown = "MANY.WAD";
-        listing.stdout_file = "listing.txt";
-        listing.out = listing.listing(listing.lumps.size());
-        made.push_back(listing);
-
+        // A listing of `count` entries from `input_name`, to standard output
+        // in `stdout_file` (empty: a pipe); a listing of a WAD cut short
+        // shows the entries from `readable` on blank and says so on
+        // standard error.
+        auto listing_of = [](const char *name, unsigned count, const std::string &prefix, const std::string &input_name,
+                             const std::string &shown, const std::string &stdout_file, std::size_t readable) {
+            scenario s;
+            s.name = name;
+            s.op = operation::list;
+            for (unsigned i = 0; i < count; ++i)
+                s.lumps.push_back({prefix + std::to_string(i), pattern(i % 7, i)});
+            const std::string whole = wad("PWAD", s.lumps);
+            s.input_name = input_name;
+            s.shown = shown;
+            s.stdout_file = stdout_file;
+            s.readable = std::min<std::size_t>(readable, count);
+            s.input = s.readable == count ? whole : whole.substr(0, whole.size() - (count - s.readable) * 16 + 9);
+            s.out = s.listing(count);
+            if (s.readable < count)
+                s.err = unread_warning(shown, count - s.readable, count);
+            return s;
+        };
+        made.push_back(listing_of("List2500Entries", 2500, "E", "Many.wad", "MANY.WAD", "listing.txt", SIZE_MAX));
         // A download that broke off inside the directory's second block: the
         // entries from there on are shown blank and said so on standard
         // error, which so has a line that a failure can lose or a guard must
         // hold back.
-        scenario cut;
-        cut.name = "ListCutWad";
-        cut.op = operation::list;
-        for (unsigned i = 0; i < 600; ++i)
-            cut.lumps.push_back({"C" + std::to_string(i), pattern(i % 5, i)});
-        cut.readable = 530;
-        const std::string whole = wad("PWAD", cut.lumps);
-        cut.input_name = "Cut.wad";
-        cut.input = whole.substr(0, whole.size() - (cut.lumps.size() - cut.readable) * 16 + 9);
-        cut.shown = "CUT.WAD";
-        cut.out = cut.listing(cut.lumps.size());
-        cut.err = unread_warning(cut.shown, cut.lumps.size() - cut.readable, cut.lumps.size());
-        made.push_back(cut);
+        made.push_back(listing_of("ListCutWad", 600, "C", "Cut.wad", "CUT.WAD", "", 530));
 
         // Standard output appended to the input: refused before a byte is written.
         auto onto_itself = [](const char *name, operation op, const std::string &input_name, const std::string &input,
@@ -1015,12 +1014,11 @@ TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
 {
     NEEDS_STRACE();
     const struct {
-        const char *what;
-        std::string input, option, answers, shown;
+        std::string option, input, answers, shown;
     } cases[] = {
-        {"-l", "Self.wad", "-l", "", "SELF.WAD"},
-        {"-e", "Self.wad", "-e", "out.raw\nL1\n", "SELF.WAD"},
-        {"-n", "raw.bin", "-n", "out.wad\nlump\n", "RAW.BIN"},
+        {"-l", "Self.wad", "", "SELF.WAD"},
+        {"-e", "Self.wad", "out.raw\nL1\n", "SELF.WAD"},
+        {"-n", "raw.bin", "out.wad\nlump\n", "RAW.BIN"},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -1038,15 +1036,15 @@ TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
                 starts_with(calls[i + 1], "newfstatat(1,"))
                 look_up = static_cast<int>(i) + 1;
         }
-        ASSERT_GT(look_up, 0) << c.what << ": standard output is never compared with the input by its name";
-        ASSERT_EQ(dir.read(c.input), bytes) << c.what << ": the run without failures wrote to its input";
+        ASSERT_GT(look_up, 0) << c.option << ": standard output is never compared with the input by its name";
+        ASSERT_EQ(dir.read(c.input), bytes) << c.option << ": the run without failures wrote to its input";
 
         options.wrapper = failing_call("newfstatat", "ENOENT", look_up);
         result r = run(args, options);
-        EXPECT_EQ(r.status, 255) << c.what;
-        EXPECT_EQ(r.err, "lumpjack: " + c.shown + ": input file is standard output\n") << c.what;
-        EXPECT_TRUE(same_bytes(dir.read(c.input), bytes)) << c.what << ": the input changed";
-        EXPECT_EQ(dir.names(), std::vector<std::string>{c.input}) << c.what;
+        EXPECT_EQ(r.status, 255) << c.option;
+        EXPECT_EQ(r.err, "lumpjack: " + c.shown + ": input file is standard output\n") << c.option;
+        EXPECT_TRUE(same_bytes(dir.read(c.input), bytes)) << c.option << ": the input changed";
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.input}) << c.option;
     }
 }
 
@@ -1058,15 +1056,14 @@ TEST(Faults, AFileThatTakesNoBytesIsAWriteError)
 {
     NEEDS_STRACE();
     const struct {
-        const char *what;
-        std::string input, bytes, option, created;
+        std::string option, input, bytes, created;
     } cases[] = {
-        {"-e", "G.WAD", wad("PWAD", {{"BIG", pattern(40000, 2)}}), "-e", "out.raw"},
-        {"-n", "raw.bin", pattern(40000, 2), "-n", "out.wad"},
+        {"-e", "G.WAD", wad("PWAD", {{"BIG", pattern(40000, 2)}}), "out.raw"},
+        {"-n", "raw.bin", pattern(40000, 2), "out.wad"},
     };
     for (const auto &c : cases) {
         for (bool interrupted : {false, true}) {
-            const std::string what = std::string(c.what) + (interrupted ? ", the truncation interrupted" : "");
+            const std::string what = c.option + (interrupted ? ", the truncation interrupted" : "");
             scratch dir;
             dir.write(c.input, c.bytes);
             dir.write(c.created, "old bytes");

@@ -613,21 +613,6 @@ void answer_into_a_used_buffer()
     std::_Exit(0);
 }
 
-TEST(Dialogue, AnAnswerReplacesWhatItsBufferHeld)
-{
-    const struct {
-        const char *what;
-        std::string input, shown;
-    } cases[] = {
-        {"a line", "answer\nnext\n", "[answer]"},
-        {"a line of a DOS file", "dos\r\n", "[dos]"},
-        {"the last line, without its end", "end", "[end]"},
-        {"an empty line", "\n", "[]"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(in_child(c.input, answer_into_a_used_buffer), c.shown) << c.what;
-}
-
 // The platform's line comes back alone too, into a string that held an
 // earlier one, and says whether a line end ended it.
 void line_into_a_used_string()
@@ -640,17 +625,22 @@ void line_into_a_used_string()
     std::_Exit(0);
 }
 
-TEST(Dialogue, ALineReplacesWhatItsStringHeld)
+TEST(Dialogue, AnAnswerReplacesWhatItsBufferHeld)
 {
     const struct {
         const char *what;
+        void (*body)();
         std::string input, shown;
     } cases[] = {
-        {"a line", "new\nnext\n", "answered [new] ended"},
-        {"the last line, without its end", "last", "answered [last] not ended"},
+        {"a line", answer_into_a_used_buffer, "answer\nnext\n", "[answer]"},
+        {"a line of a DOS file", answer_into_a_used_buffer, "dos\r\n", "[dos]"},
+        {"the last line, without its end", answer_into_a_used_buffer, "end", "[end]"},
+        {"an empty line", answer_into_a_used_buffer, "\n", "[]"},
+        {"the platform's line", line_into_a_used_string, "new\nnext\n", "answered [new] ended"},
+        {"the platform's last line, without its end", line_into_a_used_string, "last", "answered [last] not ended"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(in_child(c.input, line_into_a_used_string), c.shown) << c.what;
+        EXPECT_EQ(in_child(c.input, c.body), c.shown) << c.what;
 }
 
 // Printing nothing changes nothing, and every byte printed counts: a

@@ -38,6 +38,16 @@ struct listing_fixture {
         }
         return out;
     }
+
+    // The listing run in the fixture's folder with its standard output on
+    // another terminal, `screen`: the keys are typed on the first.
+    terminal_options shown_on(const output_terminal &screen) const
+    {
+        terminal_options options;
+        options.cwd = dir.path();
+        options.stdout_path = screen.path();
+        return options;
+    }
 };
 
 bool in_key_mode(const termios &mode)
@@ -517,9 +527,7 @@ TEST(PageKey, CtrlZBetweenPromptsStopsAndGoesOnInTheUsersMode)
     POSIX_ONLY("job control");
     listing_fixture f(44);
     output_terminal screen;
-    terminal_options options;
-    options.cwd = f.dir.path();
-    options.stdout_path = screen.path();
+    terminal_options options = f.shown_on(screen);
     terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, options);
     ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
     ASSERT_TRUE(wait_for_key_mode(t));
@@ -608,9 +616,7 @@ TEST(PageKey, AFloodOfSigcontLeavesNoKeyModeBehind)
     constexpr int ENTRIES = 20 + 23 * PROMPTS;  // the last page has no prompt after it
     listing_fixture f(ENTRIES);
     output_terminal screen;
-    terminal_options options;
-    options.cwd = f.dir.path();
-    options.stdout_path = screen.path();
+    terminal_options options = f.shown_on(screen);
     terminal_run t({"T.WAD", "-l"}, options);
     auto flood = std::make_unique<continue_flood>(t);
     for (int prompt = 1; prompt <= PROMPTS; ++prompt) {
@@ -664,9 +670,7 @@ TEST(PageKey, AHangUpAtThePromptLetsAListingThatIgnoresItRunToItsEnd)
     POSIX_ONLY("hang-up of a terminal; signals ignored at start (nohup)");
     listing_fixture f(67);
     output_terminal screen;
-    terminal_options options;
-    options.cwd = f.dir.path();
-    options.stdout_path = screen.path();
+    terminal_options options = f.shown_on(screen);
     options.wrapper = as_nohup_starts_it();
     terminal_run t({"T.WAD", "-l"}, options);
     ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
