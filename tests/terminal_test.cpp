@@ -206,6 +206,10 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"Alt-[ and Ctrl-_, the highest control byte", "\x1b[\x1fq", true, 2},
         {"Alt-[ and Ctrl-Space, which sends a zero byte", std::string("\x1b[\0q", 4), true, 2},
         {"Alt-[ and Backspace", "\x1b[\x7fq", true, 2},
+        // A sequence's parameters may hold "?", as a terminal's reports do,
+        // and its intermediates a blank: neither ends it.
+        {"a report with a private parameter", "\x1b[?1;2cq", true},
+        {"a sequence with a blank as its intermediate", "\x1b[ @q", true},
         // An SS3 sequence ends in a byte from "@" on: in none before it,
         // so Alt-O and "?" are two keys.
         {"SS3 with the lowest final byte", "\x1bO@q", true},
