@@ -134,12 +134,26 @@ TEST(Editing, TabCompletesAFileNameAsTheShellDoes)
         {"a link to a folder, then the file in it", "sho" + TAB + TAB, "shortcut/inside.raw"},
         {"in a folder named by one letter", "d/de" + TAB, "d/deep.raw"},
     };
-    for (const auto &c : cases) {
-        s.start({"GAME.WAD", "-e"});
-        s.answer(RAW_QUESTION, c.typed + "\r");
-        s.answer(LUMP_QUESTION, "things\r");
-        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
-        EXPECT_EQ(s.dir.read(c.created), "things") << c.what;
+    // The same where the file system gives its entries without their type,
+    // so that each has to be looked at to tell a folder.
+    for (bool typed : {true, false}) {
+        s.options.env = {"TERM=xterm"};
+        if (!typed)
+            s.options.env.push_back(std::string("LD_PRELOAD=") + untyped_entries_library());
+        const char *entries = typed ? "" : ", entries without their type";
+        for (const auto &c : cases) {
+            const bool existed = s.dir.exists(c.created);
+            s.start({"GAME.WAD", "-e"});
+            s.answer(RAW_QUESTION, c.typed + "\r");
+            s.answer(LUMP_QUESTION, "things\r");
+            EXPECT_EQ(s.t->wait_exit(), 0) << c.what << entries << "\n" << s.t->output();
+            EXPECT_EQ(s.dir.read(c.created), "things") << c.what << entries;
+            // The folder as it was, for the next round.
+            if (existed)
+                s.dir.write(c.created, "old bytes");
+            else
+                EXPECT_EQ(std::remove(s.dir.at(c.created).c_str()), 0) << c.what;
+        }
     }
 }
 

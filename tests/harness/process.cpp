@@ -100,6 +100,11 @@ const char *fail_malloc_library()
     return FAIL_MALLOC_LIBRARY;
 }
 
+const char *untyped_entries_library()
+{
+    return UNTYPED_ENTRIES_LIBRARY;
+}
+
 namespace spawn {
 
 int remaining_ms(clock::time_point deadline)

@@ -43,6 +43,8 @@ inline const char *const BARE_LINE_FEED = "[bare line feed]";
 
 // The preload library that makes the 32768-byte allocation fail.
 const char *fail_malloc_library();
+// The preload library that hands out directory entries without their type.
+const char *untyped_entries_library();
 
 struct result {
     std::string out;     // standard output, as_read
