@@ -278,6 +278,10 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
         {"the same, two Tabs", "out.raw", "map" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
          RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
              "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+        {"a Tab that completes as far as the choices agree, then one that lists them", "out.raw",
+         "ma" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
+         RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
+             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
         {"the one choice typed whole, two Tabs", "out.raw", "things" + TAB + TAB, "", "",
          RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 2},
         {"a Tab that completes", "out.raw", "mapi" + TAB, "", "",

@@ -175,6 +175,8 @@ unsigned char complete(EditLine *edit, int)
     std::string common = common_start(choices);
     if (common.size() > base.size()) {
         el_insertstr(edit, common.substr(base.size()).c_str());
+        // The line as the insertion left it: the editor may have moved it.
+        info = el_line(edit);
         tab_listable = choices.size() > 1;
         tab_line = std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
         return CC_REFRESH;
