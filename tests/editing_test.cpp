@@ -475,6 +475,26 @@ TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
         << s.t->output();
 }
 
+// Where the editor or its history cannot be made (as when the library runs
+// out of memory), the answers are read as the plain lines the terminal's
+// own editing gives, and the run goes on as with the editor.
+TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
+{
+    EDITOR_ONLY();
+    for (const char *failing : {"el_init", "history_init"}) {
+        session s;
+        s.options.env = {"TERM=xterm", std::string("LD_PRELOAD=") + no_editor_library(),
+                         std::string("NO_EDITOR=") + failing};
+        s.start({"GAME.WAD", "-e"});
+        ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << failing << "\n" << s.t->output();
+        s.t->type("out.raw\r");
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << failing << "\n" << s.t->output();
+        s.t->type("mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << failing << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << failing;
+    }
+}
+
 TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)
 {
     EDITOR_ONLY();

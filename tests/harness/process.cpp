@@ -105,6 +105,11 @@ const char *untyped_entries_library()
     return UNTYPED_ENTRIES_LIBRARY;
 }
 
+const char *no_editor_library()
+{
+    return NO_EDITOR_LIBRARY;
+}
+
 namespace spawn {
 
 int remaining_ms(clock::time_point deadline)

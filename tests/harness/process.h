@@ -45,6 +45,8 @@ inline const char *const BARE_LINE_FEED = "[bare line feed]";
 const char *fail_malloc_library();
 // The preload library that hands out directory entries without their type.
 const char *untyped_entries_library();
+// The preload library whose line editor cannot be set up (see no_editor.cpp).
+const char *no_editor_library();
 
 struct result {
     std::string out;     // standard output, as_read
