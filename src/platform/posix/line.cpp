@@ -223,7 +223,15 @@ bool editor_available()
     editor = el_init("lumpjack", stdin, display, display);
     history_of_answers = history_init();
     if (editor == nullptr || history_of_answers == nullptr) {
+        // Without both, the answers are plain lines: what was made goes.
+        if (editor != nullptr)
+            el_end(editor);
+        if (history_of_answers != nullptr)
+            history_end(history_of_answers);
+        std::fclose(display);
         editor = nullptr;
+        history_of_answers = nullptr;
+        display = nullptr;
         return false;
     }
     HistEvent event;
