@@ -495,19 +495,30 @@ TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
     }
 }
 
+// Ctrl-C, Ctrl-D, and a SIGTERM from elsewhere while an answer is typed:
+// each ends the run with the terminal back in the user's mode.
 TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)
 {
     EDITOR_ONLY();
-    for (const std::string key : {"\x03", "\x04"}) {
+    const std::string TERMINATED = "SIGTERM";
+    for (const std::string key : {"\x03", "\x04", "SIGTERM"}) {
         session s;
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
-        s.answer(LUMP_QUESTION, key);
+        if (key == TERMINATED) {
+            ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << s.t->output();
+            ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+            s.t->send_signal(SIGTERM);
+        } else {
+            s.answer(LUMP_QUESTION, key);
+        }
         int status = s.t->wait_exit();
         termios mode = s.t->mode();
         EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG))
-            << "the terminal was left in the editor's mode";
-        if (key == "\x03") {
+            << key << ": the terminal was left in the editor's mode";
+        if (key == TERMINATED) {
+            EXPECT_EQ(s.t->signal(), SIGTERM);
+        } else if (key == "\x03") {
             EXPECT_EQ(s.t->signal(), SIGINT);
         } else {
             EXPECT_EQ(status, 255);
