@@ -133,6 +133,8 @@ TEST(Editing, TabCompletesAFileNameAsTheShellDoes)
         {"nothing to complete", "none" + TAB + ".raw", "none.raw"},
         {"a link to a folder, then the file in it", "sho" + TAB + TAB, "shortcut/inside.raw"},
         {"in a folder named by one letter", "d/de" + TAB, "d/deep.raw"},
+        {"nothing from a folder that cannot be read", "replace-me.raw/x" + TAB + CTRL_U + "repl" + TAB,
+         "replace-me.raw"},
     };
     // The same where the file system gives its entries without their type,
     // so that each has to be looked at to tell a folder.
@@ -263,6 +265,7 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
 {
     EDITOR_ONLY();
     const std::string RAW_LINE = RAW_QUESTION + "out.raw\n";
+    const std::string ALPHAS = "alpha1.raw  alpha2.raw  alpha3.raw  alpha4.raw  alpha5.raw  alpha6.raw";
     const struct {
         const char *what;
         std::string raw_keys, lump_keys;
@@ -292,15 +295,16 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
         // second, a first Tab lists nothing.
         {"a Tab at the question before counts for nothing here", "map" + TAB + CTRL_U + "out.raw",
          "map" + TAB + "i" + TAB, "", "", RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 2},
+        // In the order of their names, whatever the folder's own order.
         {"file names that agree no further than typed, two Tabs", "alpha" + TAB + TAB + "1" + TAB, "mapinfo",
-         "alpha1.raw  alpha2.raw\n", RAW_QUESTION + "alpha",
-         RAW_QUESTION + "alpha\nalpha1.raw  alpha2.raw\n" + RAW_QUESTION + "alpha1.raw\n" + LUMP_QUESTION +
+         ALPHAS + "\n", RAW_QUESTION + "alpha",
+         RAW_QUESTION + "alpha\n" + ALPHAS + "\n" + RAW_QUESTION + "alpha1.raw\n" + LUMP_QUESTION +
              "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
     };
     for (const auto &c : cases) {
         session s;
-        s.dir.write("alpha1.raw", "old bytes");
-        s.dir.write("alpha2.raw", "old bytes");
+        for (char n = '1'; n <= '6'; ++n)
+            s.dir.write(std::string("alpha") + n + ".raw", "old bytes");
         s.dir.write("map1.raw", "old bytes");
         s.dir.write("map2.raw", "old bytes");
         s.start({"GAME.WAD", "-e"});

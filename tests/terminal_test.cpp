@@ -199,6 +199,7 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"the three-byte character U+FFFD", "\xef\xbf\xbdq", false},
         {"the four-byte character U+10FFFF", "\xf4\x8f\xbf\xbfq", true},
         {"Ctrl-Right, a sequence with parameters", "\x1b[1;5Cq", false},
+        {"Delete, a sequence that ends in ~", "\x1b[3~q", false},
         {"a lead byte of UTF-8 followed by no continuation byte", "\xc3q", true},
         // rxvt ends the sequences of Ctrl-Shift with Home, End and the like in "@".
         {"Ctrl-Shift-Home as rxvt sends it", "\x1b[7@q", true},

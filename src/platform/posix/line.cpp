@@ -220,16 +220,16 @@ bool editor_available()
     if (terminal == nullptr || (display = std::fopen(terminal, "w")) == nullptr)
         return false;
     std::setlocale(LC_CTYPE, "");
-    editor = el_init("lumpjack", stdin, display, display);
+    // The history first: giving back an editor already made would reset
+    // the terminal, and lose what was typed ahead.
     history_of_answers = history_init();
-    if (editor == nullptr || history_of_answers == nullptr) {
+    if (history_of_answers != nullptr)
+        editor = el_init("lumpjack", stdin, display, display);
+    if (editor == nullptr) {
         // Without both, the answers are plain lines: what was made goes.
-        if (editor != nullptr)
-            el_end(editor);
         if (history_of_answers != nullptr)
             history_end(history_of_answers);
         std::fclose(display);
-        editor = nullptr;
         history_of_answers = nullptr;
         display = nullptr;
         return false;
