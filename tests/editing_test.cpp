@@ -285,6 +285,8 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
          "ma" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
          RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
              "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
+        {"a Tab on another line in between", "out.raw", "map" + TAB + "z" + TAB + BACKSPACE + TAB + "i" + TAB, "", "",
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 3},
         {"the one choice typed whole, two Tabs", "out.raw", "things" + TAB + TAB, "", "",
          RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 2},
         {"a Tab that completes", "out.raw", "mapi" + TAB, "", "",

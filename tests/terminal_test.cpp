@@ -216,6 +216,7 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"SS3 with the lowest final byte", "\x1bO@q", true},
         {"SS3 with the highest final byte", "\x1bO~q", true},
         {"Alt-O and ?", "\x1bO?q", true, 2},
+        {"Alt-O and Backspace", "\x1bO\x7fq", true, 2},
         // On a Latin-1 terminal "\xf8" is a letter, and no lead byte of UTF-8.
         {"\u00f8 and \u00a1 on a Latin-1 terminal", "\xf8\xa1q", true, 2},
         {"\u00bf twice on a Latin-1 terminal", "\xbf\xbfq", true, 2},
