@@ -351,7 +351,9 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
         close(fd);
         // The accepted case goes to the null device: 2 GiB of holes need no disk.
         std::string out = c.accepted ? null_device() : "o.wad";
-        result r = run({"big", "-n"}, {dir.path(), out + "\nbig\n"});
+        run_options options{dir.path(), out + "\nbig\n"};
+        options.timeout_ms = LARGE_COPY_TIMEOUT_MS;
+        result r = run({"big", "-n"}, options);
         if (c.accepted) {
             EXPECT_EQ(r.out, created("BIG", "BIG", null_device())) << c.size;
             EXPECT_EQ(r.status, 0) << c.size;

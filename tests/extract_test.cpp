@@ -566,7 +566,9 @@ TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
     // 2^31 + 8 bytes: holes, then the 8 bytes at the end. Sent to the null
     // device, so only a complete copy ends with "Done.".
     sparse_wad(dir, 0x3ffffff8u, 0x80000008u, "FARBYTES");
-    r = run({"S.WAD", "-e"}, {dir.path(), null_device() + "\nfar\n"});
+    run_options options{dir.path(), null_device() + "\nfar\n"};
+    options.timeout_ms = LARGE_COPY_TIMEOUT_MS;
+    r = run({"S.WAD", "-e"}, options);
     EXPECT_EQ(r.out, extracted("S.WAD", "FAR", null_device()));
     EXPECT_EQ(r.status, 0);
 }

@@ -74,6 +74,10 @@ struct run_options {
     int timeout_ms = 30000;
 };
 
+// The time a copy of 2 GiB may take: through the Windows build under Wine,
+// on a machine whose every core is busy, it can take a minute.
+constexpr int LARGE_COPY_TIMEOUT_MS = 100000;
+
 // Runs the program in a session of its own, so it has no controlling terminal.
 result run(const std::vector<std::string> &args, const run_options &options = {});
 
