@@ -41,14 +41,13 @@ UINT output_code_page()
 }
 
 // The length of the UTF-8 character that starts `text` (at most `size`
-// bytes), or 0 when it is not one.
-std::size_t utf8_character(const char *text, std::size_t size)
+// bytes), with the character in `wide`; 0 when it is not one.
+std::size_t utf8_character(const char *text, std::size_t size, std::wstring &wide)
 {
     unsigned char lead = static_cast<unsigned char>(text[0]);
     std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 :
                          lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    std::wstring wide;
-    if (length == 0 || length > size || (length > 1 && !to_wide(text, length, wide, true)))
+    if (length == 0 || length > size || !to_wide(text, length, wide, true))
         return 0;
     return length;
 }
@@ -66,14 +65,14 @@ void append_redirected(std::string &out, const char *text, std::size_t size, boo
             ++i;
             continue;
         }
-        std::size_t length = byte < 0x80 || !in_code_page ? 0 : utf8_character(text + i, size - i);
-        if (length == 0 || output_code_page() == CP_UTF8) {
+        std::wstring wide;
+        bool convert = byte >= 0x80 && in_code_page && output_code_page() != CP_UTF8;
+        std::size_t length = convert ? utf8_character(text + i, size - i, wide) : 0;
+        if (length == 0) {
             out += static_cast<char>(byte);
             ++i;
             continue;
         }
-        std::wstring wide;
-        to_wide(text + i, length, wide, true);
         char converted[16];
         BOOL lacking = FALSE;
         int made = WideCharToMultiByte(output_code_page(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
