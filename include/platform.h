@@ -130,9 +130,10 @@ bool input_is_terminal();
 enum class completion { none, file_names, lump_names };
 struct answer_help {
     completion complete = completion::none;
-    // Hands each lump name of the input (up to 8 bytes, not necessarily
-    // ended by a zero byte) to `take`, with `context`.
-    void (*each_lump_name)(void (*take)(const char *name, void *context), void *context) = nullptr;
+    // For lump names: hands each choice for `typed` to `take`, with
+    // `context` (the question's own rule, from the operation that asks).
+    void (*each_lump_choice)(const std::string &typed, void (*take)(const std::string &choice, void *context),
+                             void *context) = nullptr;
     // The question as it stands on its line of the terminal, which an
     // editor draws again as the line changes; null where standard output
     // is not the terminal.
@@ -147,6 +148,36 @@ struct answer_help {
 // any byte.
 bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help);
 
+// An answer that names a file, read from a redirected standard input, as
+// the program holds names: on Windows UTF-8, so an answer that is not
+// UTF-8 is read in the console's input code page (the one cmd's echo
+// writes a file in; the OEM code page without a console). Elsewhere the
+// bytes are the name.
+std::string name_from_redirected_answer(const std::string &answer);
+
+// How paths are written: the separator of folders (on Windows "/" works as
+// well), and whether letter case tells names apart and a leading "." hides
+// a name, as the system's own tools treat them.
+#ifdef _WIN32
+constexpr char FOLDER_SEPARATOR = '\\';
+constexpr bool NAMES_IGNORE_CASE = true;
+constexpr bool DOT_HIDES_NAMES = false;
+#else
+constexpr char FOLDER_SEPARATOR = '/';
+constexpr bool NAMES_IGNORE_CASE = false;
+constexpr bool DOT_HIDES_NAMES = true;
+#endif
+constexpr bool is_folder_separator(char c)
+{
+    return c == FOLDER_SEPARATOR || c == '/';
+}
+
+// Hands each entry of the folder `folder` (as typed: "" for the current
+// folder) to `take`, with whether it is a folder itself (a link to one
+// counts); nothing when the folder cannot be read.
+void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
+                       void *context);
+
 // ---- The page key ------------------------------------------------------
 
 // Waits for one key on the terminal, without echo and without Enter, and
@@ -155,5 +186,49 @@ bool read_input_line(std::string &line, bool &terminated, std::size_t longest, c
 // character. Without a terminal to read from it returns at once with a
 // code that is not "q" or "Q". The caller has made its prompt visible.
 unsigned char read_key();
+
+// ---- The program's own rules, for the platform layer too ----------------
+// Written once in src/, and used on both sides of this header.
+
+// UTF-8 as RFC 3629 has it (src/utf8.cpp). A character begins with a lead
+// byte C2-DF, E0-EF or F0-F4, which utf8_lead_length gives 2, 3 or 4 bytes
+// (1 for any other byte), and goes on with the bytes utf8_follows allows as
+// its byte number `index` (from 1). utf8_length is the length of the
+// character that begins `text` (`size` bytes, at least 1): 1 for a byte
+// that begins none, and for a lead byte whose continuation bytes are
+// missing.
+std::size_t utf8_lead_length(unsigned char lead);
+bool utf8_follows(unsigned char lead, std::size_t index, unsigned char byte);
+std::size_t utf8_length(const char *text, std::size_t size);
+// The character of `length` (> 1) bytes at `text`, as utf8_length found it.
+char32_t utf8_decode(const char *text, std::size_t length);
+// Appends the UTF-8 form of the character `code`.
+void utf8_append(std::string &out, char32_t code);
+// True when every byte from 0x80 of `text` belongs to a character.
+bool is_utf8(const char *text, std::size_t size);
+
+// Tab at a question whose answer is typed on a terminal (src/complete.cpp):
+// the choices for `typed`, the answer up to the cursor, are whole answers,
+// each once. Lump names come from the input's directory, read entry by
+// entry, so that nothing here grows with its size.
+struct tab_choices {
+    std::size_t count = 0;   // how many choices there are
+    std::string common;      // what all of them begin with, whole characters
+                             // and no control byte beyond what is typed
+    std::size_t widest = 0;  // the widest choice, as a terminal shows it
+};
+tab_choices find_choices(const answer_help &help, const std::string &typed);
+// Hands each choice, as a terminal may show it, to `show`, in the order
+// they are listed: lump names in the directory's order, file names in the
+// order of their bytes.
+void show_choices(const answer_help &help, const std::string &typed,
+                  void (*show)(const std::string &shown, void *context), void *context);
+// The choice that follows `current` (`forward`) or comes before it in the
+// order of their names, from the last round to the first; the first or the
+// last when `current` is empty. Empty when there is no choice.
+std::string adjacent_choice(const answer_help &help, const std::string &typed, const std::string &current,
+                            bool forward);
+// The question before a list of more choices than the terminal has lines.
+std::string choices_question(std::size_t count);
 
 #endif

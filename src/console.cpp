@@ -157,6 +157,13 @@ void read_line(char *buffer, std::size_t size, answer_help help)
 {
     show_output();
 
+    // A byte-order mark at the very start of a redirected input is no part
+    // of the first answer: editors put one in front of a UTF-8 text file.
+    static bool first_answer = true;
+    const bool skip_mark = first_answer && !input_is_terminal();
+    first_answer = false;
+    const std::string MARK = "\xef\xbb\xbf";
+
     if (output_is_terminal())
         help.shown_prompt = current_line.c_str();
     std::string line;
@@ -167,12 +174,27 @@ void read_line(char *buffer, std::size_t size, answer_help help)
         at_line_start = true;
         current_line.clear();
     }
+    if (skip_mark && line.compare(0, MARK.size(), MARK) == 0) {
+        // The room the mark took is read on where the read stopped at its
+        // limit (of the longest answer and two bytes more).
+        bool cut = !terminated && line.size() == size + 1;
+        line.erase(0, MARK.size());
+        std::string more;
+        if (cut && read_input_line(more, terminated, MARK.size() - 2, help))
+            line += more;
+        answered = terminated || !line.empty();
+    }
     if (!answered)
         fail("\nError - Unexpected end of input. Exiting.");
     // A "\r\n" right at the limit still ends an answer that fits.
     std::size_t length = line.size();
     if (terminated && length > 0 && line[length - 1] == '\r')
         --length;
+    if (help.complete == completion::file_names && !input_is_terminal()) {
+        std::string name = name_from_redirected_answer(line.substr(0, length));
+        line.replace(0, length, name);
+        length = name.size();
+    }
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\0')
             fail("\nError - Answer contains a zero byte. Exiting.");

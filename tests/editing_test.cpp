@@ -10,6 +10,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
         {"Home, Delete and End", "zb" + HOME + DELETE + "a" + END + ".raw", "ab.raw"},
         {"Ctrl-U", "wrong" + CTRL_U + "u.raw", "u.raw"},
         {"Ctrl-W", "one two.raw" + CTRL_W + "w.raw", "one w.raw"},
+        {"Ctrl-D on the character under the cursor", "xab.raw" + HOME + "\x04", "ab.raw"},
         // "é" is two bytes in UTF-8, the user's character set here.
         {"a character of two bytes: one Backspace, one Left", "caf\xc3\xa9" + BACKSPACE + "e" + LEFT + "\xc3\xa9",
          "caf\xc3\xa9" "e"},
@@ -222,15 +224,18 @@ TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
 }
 
 // Lump names come from the WAD's directory, matched in either letter case
-// and completed in the case typed; a second Tab lists the choices.
+// and completed in the case typed; a second Tab lists the choices, in the
+// order of the directory.
 TEST(Editing, TabCompletesALumpNameAndListsTheChoices)
 {
     EDITOR_ONLY();
     session s;
+    // A name the directory holds twice is listed once.
+    s.dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"MAP01", ""}, {"THINGS", "things"}, {"MAP01", ""}}));
     s.start({"GAME.WAD", "-e"});
     s.answer(RAW_QUESTION, "out.raw\r");
     s.answer(LUMP_QUESTION, "map" + TAB + TAB);
-    EXPECT_TRUE(shows(*s.t, LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION + "map"))
+    EXPECT_TRUE(shows(*s.t, LUMP_QUESTION + "map\nmapinfo  map01\n" + LUMP_QUESTION + "map"))
         << "the choices are not listed below the line\n" << s.t->output();
     s.t->type("i" + TAB + "\r");
     EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
@@ -278,12 +283,12 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
          RAW_LINE + LUMP_QUESTION + "zz\n\nSearching GAME.WAD for ZZ...", 1},
         {"choices that agree no further than typed, one Tab", "out.raw", "map" + TAB + "i" + TAB, "", "",
          RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
-        {"the same, two Tabs", "out.raw", "map" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
-         RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
+        {"the same, two Tabs", "out.raw", "map" + TAB + TAB + "i" + TAB, "mapinfo  map01\n", LUMP_QUESTION + "map",
+         RAW_LINE + LUMP_QUESTION + "map\nmapinfo  map01\n" + LUMP_QUESTION +
              "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
         {"a Tab that completes as far as the choices agree, then one that lists them", "out.raw",
-         "ma" + TAB + TAB + "i" + TAB, "map01    mapinfo\n", LUMP_QUESTION + "map",
-         RAW_LINE + LUMP_QUESTION + "map\nmap01    mapinfo\n" + LUMP_QUESTION +
+         "ma" + TAB + TAB + "i" + TAB, "mapinfo  map01\n", LUMP_QUESTION + "map",
+         RAW_LINE + LUMP_QUESTION + "map\nmapinfo  map01\n" + LUMP_QUESTION +
              "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
         {"a Tab on another line in between", "out.raw", "map" + TAB + "z" + TAB + BACKSPACE + TAB + "i" + TAB, "", "",
          RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 3},
@@ -420,9 +425,14 @@ TEST(Editing, SuspendedOrContinuedTheEditorGoesOnWithTheAnswer)
             EXPECT_EQ(s.t->mode().c_lflag & line_mode, line_mode) << what << ": stopped in the editor's mode";
             s.t->type("\n");
             ASSERT_TRUE(s.t->wait_for_key_mode()) << what << ": the editor's mode is not back";
+            // The shell has moved on: the question and the answer so far
+            // are drawn again below.
+            EXPECT_TRUE(shows(*s.t, std::string(terminal_run::JOB_STOPPED) + "\n" + LUMP_QUESTION + "ma"))
+                << what << "\n" << s.t->output();
         } else {
             s.t->signal_foreground(SIGCONT);
             EXPECT_TRUE(s.t->still_running_after(300)) << what << ": the signal ended the answer";
+            EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 2) << what << ": the line was drawn again in place";
         }
         termios now = s.t->mode();
         EXPECT_TRUE(now.c_iflag == editing.c_iflag && now.c_oflag == editing.c_oflag &&
@@ -528,7 +538,8 @@ TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)
             EXPECT_EQ(s.t->signal(), SIGINT);
         } else {
             EXPECT_EQ(status, 255);
-            EXPECT_TRUE(shows(*s.t, "\nError - Unexpected end of input. Exiting.\n")) << s.t->output();
+            EXPECT_TRUE(shows(*s.t, "entry to extract:\nError - Unexpected end of input. Exiting.\n"))
+                << "Ctrl-D drew something\n" << s.t->output();
         }
         EXPECT_FALSE(s.dir.exists("out.raw"));
     }
@@ -553,6 +564,201 @@ TEST(Editing, RedirectedOutputIsByteForByteAsWithoutTheEditor)
     std::string expected = piped.out;
     expected.replace(expected.find("second.raw"), 10, "first.raw");
     EXPECT_EQ(as_read(s.dir.read("typed.txt")), expected);
+}
+
+// The terminal as the program found it, setting for setting, after every
+// way out of a question, from settings a user may well have that are not
+// the usual ones: the line editor's own set-up is never taken for them.
+TEST(Editing, EveryWayOutLeavesTheTerminalAsItWasFound)
+{
+    EDITOR_ONLY();
+    const std::string ANSWER = "answer", CTRL_D = "\x04", CTRL_C = "\x03", TERMINATED = "SIGTERM";
+    for (const std::string &way : {ANSWER, CTRL_D, CTRL_C, TERMINATED}) {
+        session s;
+        s.options.settings = [](termios &mode) {
+            mode.c_iflag = (mode.c_iflag & ~tcflag_t{ICRNL}) | INLCR;
+            mode.c_oflag |= ONLRET;
+            mode.c_lflag = (mode.c_lflag & ~tcflag_t{ECHO | IEXTEN}) | NOFLSH | ECHONL;
+            for (int c : {VSUSP, VWERASE, VLNEXT, VDISCARD, VREPRINT})
+                mode.c_cc[c] = _POSIX_VDISABLE;
+            mode.c_cc[VKILL] = 0x18;
+        };
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        if (way == TERMINATED) {
+            ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << s.t->output();
+            ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+            s.t->send_signal(SIGTERM);
+        } else {
+            s.answer(LUMP_QUESTION, way == ANSWER ? "mapinfo\r" : way);
+        }
+        s.t->wait_exit();
+        const termios &before = s.t->first_mode(), after = s.t->mode();
+        EXPECT_EQ(after.c_iflag, before.c_iflag) << way;
+        EXPECT_EQ(after.c_oflag, before.c_oflag) << way;
+        EXPECT_EQ(after.c_cflag, before.c_cflag) << way;
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << way;
+        for (int c = 0; c < NCCS; ++c)
+            EXPECT_EQ(after.c_cc[c], before.c_cc[c]) << way << ": control character " << c;
+        EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before)) << way;
+        EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << way;
+        EXPECT_EQ(s.dir.exists("out.raw"), way == ANSWER) << way;
+    }
+}
+
+// An answer is the bytes typed, whatever the locale says of them: UTF-8
+// where the locale is C or POSIX, and bytes that are no UTF-8 at all.
+TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
+{
+    EDITOR_ONLY();
+    const struct {
+        const char *locale;
+        std::string typed;
+        bool drawn;  // shown on the line as typed
+    } cases[] = {
+        {"LC_ALL=C", "caf\xc3\xa9.raw", true},
+        {"LC_ALL=POSIX", "\xe6\x97\xa5\xf0\x9f\x98\x80.raw", true},
+        {"LC_ALL=C", "caf\xe9.raw", false},
+        {"LC_ALL=C.UTF-8", "caf\xe9.raw", false},
+        {"LC_ALL=C.UTF-8", "\xe2\x82.raw", false},
+    };
+    for (const auto &c : cases) {
+        session s;
+        s.options.env.push_back(c.locale);
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.typed + "\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.locale << " " << c.typed << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", c.typed})) << c.locale << " " << c.typed;
+        if (c.drawn) {
+            EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.typed + "\n")) << c.locale << "\n" << s.t->output();
+        }
+    }
+}
+
+// Ctrl-V takes the next key's byte as it is, as at a shell's prompt: a line
+// feed for Ctrl-J and a carriage return for Ctrl-M.
+TEST(Editing, CtrlVPutsTheNextKeysOwnByteIntoTheAnswer)
+{
+    EDITOR_ONLY();
+    session s;
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "a\x16\nb\x16\rc\r");
+    s.answer(LUMP_QUESTION, "mapinfo\r");
+    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+    EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", "a\nb\rc"}));
+}
+
+// More choices than the terminal has lines (25 here) are listed only once
+// the user says so, as readline asks; the line is drawn again either way.
+TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
+{
+    EDITOR_ONLY();
+    const std::string QUESTION_26 = "\nDisplay all 26 possibilities? (y or n)";
+    const struct {
+        const char *what;
+        int names;
+        std::string answer;  // typed after the second Tab
+        bool asked, listed;
+        long bells;
+    } cases[] = {
+        {"as many as there are lines", 25, "", false, true, 1},
+        {"one more, and n", 26, "n", true, false, 1},
+        {"one more, and Delete", 26, BACKSPACE, true, false, 1},
+        {"one more, and y", 26, "y", true, true, 1},
+        {"one more, and a blank", 26, " ", true, true, 1},
+        {"one more, a key that is no answer, then y", 26, "xy", true, true, 2},
+    };
+    for (const auto &c : cases) {
+        std::vector<lump> lumps;
+        for (int i = 1; i <= c.names; ++i)
+            lumps.push_back({"SND" + std::string(i < 10 ? "0" : "") + std::to_string(i), "sound"});
+        session s;
+        s.dir.write("GAME.WAD", wad("PWAD", lumps));
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, "snd" + TAB + TAB + c.answer);
+        ASSERT_TRUE(shows(*s.t, LUMP_QUESTION + "snd")) << c.what;
+        EXPECT_TRUE(s.t->wait_for(LUMP_QUESTION, 3)) << c.what << ": the line is not drawn again\n" << s.t->output();
+        s.t->type("01\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        std::string out = s.t->output();
+        EXPECT_EQ(out.find(QUESTION_26) != std::string::npos, c.asked) << c.what << "\n" << out;
+        EXPECT_EQ(out.find("snd01  snd02") != std::string::npos, c.listed) << c.what << "\n" << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), c.bells) << c.what;
+        EXPECT_EQ(s.dir.read("out.raw"), "sound") << c.what;
+    }
+}
+
+// Tab keeps no more of the directory than the answer needs: on a million
+// entries that all match what is typed, listing them asked for and
+// declined, the run's peak memory is that of the same keys on ten.
+TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
+{
+    EDITOR_ONLY();
+    long peak[2] = {0, 0};
+    const std::uint32_t counts[2] = {10, 1000000};
+    for (int i = 0; i < 2; ++i) {
+        session s;
+        {
+            // Written an entry at a time: the program's process begins as
+            // a copy of this one, whose memory the peak would count.
+            std::ofstream out(s.dir.at("GAME.WAD"), std::ios::binary | std::ios::trunc);
+            out << header("PWAD", counts[i], 12);
+            for (std::uint32_t n = 0; n < counts[i]; ++n) {
+                std::string digits = std::to_string(n);
+                out << entry(12, 0, "L" + std::string(7 - digits.size(), '0') + digits);
+            }
+        }
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, "l" + TAB + TAB + "n");
+        // The line drawn again below the list, or below the question.
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
+        ASSERT_TRUE(s.t->wait_for_key_mode());
+        peak[i] = s.t->peak_kib();
+        s.t->type(CTRL_U + "none\r");
+        EXPECT_EQ(s.t->wait_exit(), 255) << counts[i];
+        EXPECT_TRUE(shows(*s.t, "Searching GAME.WAD for NONE...Directory entry: NONE was not found"));
+    }
+    ASSERT_GT(peak[0], 0);
+    EXPECT_LT(peak[1] - peak[0], 512) << "KiB more at a million entries than at ten: " << peak[1] << " against "
+                                      << peak[0];
+}
+
+// Tab never puts a control byte or half a character into the line: the
+// choices of file names holding a line feed, or beginning with two letters
+// of one UTF-8 lead byte, are listed instead, each as a terminal may show
+// it.
+TEST(Editing, ChoicesThatTheLineCannotTakeAreListed)
+{
+    EDITOR_ONLY();
+    const struct {
+        const char *what;
+        std::vector<std::string> names;  // in the folder "u"
+        std::string typed, listed;
+    } cases[] = {
+        {"a line feed in both names", {"nl\nfake1", "nl\nfake2"}, "u/n", "nl?fake1  nl?fake2"},
+        {"a line feed in the one name", {"nl\nfake"}, "u/n", ""},
+        {"\u00e9 and \u00e8, listed in the order of their bytes", {"\xc3\xa9" "1.raw", "\xc3\xa8" "2.raw"}, "u/",
+         "??2.raw  ??1.raw"},
+    };
+    for (const auto &c : cases) {
+        session s;
+        ASSERT_EQ(mkdir(s.dir.at("u").c_str(), 0755), 0);
+        for (const std::string &name : c.names)
+            s.dir.write("u/" + name, "old bytes");
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.typed + TAB + TAB + CTRL_U + "out.raw\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        std::string line = RAW_QUESTION + (c.typed == "u/n" ? "u/nl" : c.typed);
+        if (c.listed.empty())
+            EXPECT_EQ(occurrences(s.t->output(), "fake"), 0) << c.what << "\n" << s.t->output();
+        else
+            EXPECT_TRUE(shows(*s.t, line + "\n" + c.listed + "\n")) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << c.what;
+    }
 }
 
 }  // namespace

@@ -461,6 +461,52 @@ TEST(Answers, AnAnswerTooLongIsRefusedBeforeItsLineEnds)
     }
 }
 
+// A UTF-8 byte-order mark at the very start of the answers, as Notepad and
+// PowerShell write one, is no part of the first answer; anywhere else it is
+// bytes of an answer like any other.
+TEST(Answers, AByteOrderMarkAtTheStartIsNoPartOfTheFirstAnswer)
+{
+    const std::string MARK = "\xef\xbb\xbf";
+    const std::string asked = FIRST_QUESTION + "Enter the name of the directory entry to extract: ";
+    const std::string longest_path = "." + std::string(longest_name() - 8, '/') + "out.raw";
+    const struct {
+        const char *what;
+        std::string answers, out, created;
+        bool posix_only;
+    } cases[] = {
+        {"before the first answer", MARK + "bom.raw\r\nmapinfo\r\n",
+         asked + "\nSearching E.WAD for MAPINFO...Found! Extracting...Done.\nbom.raw created and written.", "bom.raw",
+         false},
+        {"before the longest first answer", MARK + longest_path + "\nmapinfo\n",
+         asked + "\nSearching E.WAD for MAPINFO...Found! Extracting...Done.\n" + longest_path + " created and written.",
+         "out.raw", true},
+        {"before the longest first answer and a byte more", MARK + longest_path + "x\nmapinfo\n", FIRST_QUESTION + TOO_LONG,
+         "", true},
+        {"alone", MARK, FIRST_QUESTION + "\nError - Unexpected end of input. Exiting.", "", false},
+        {"before the second answer", "out.raw\n" + MARK + "mapinfo\n",
+         asked + "\nSearching E.WAD for " + MARK + "MAPINFO...Directory entry: " + MARK + "MAPINFO was not found! Exiting.",
+         "", false},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;  // a Windows path cannot be as long as the longest answer
+        scratch dir;
+        dir.write("E.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}}));
+        result r = run({"E.WAD", "-e"}, {dir.path(), c.answers});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, c.created.empty() ? 255 : 0) << c.what;
+        std::vector<std::string> names = {"E.WAD"};
+        if (!c.created.empty())
+            names.push_back(c.created);
+        EXPECT_EQ(dir.names(), names) << c.what;
+    }
+    scratch dir;
+    dir.write("raw.lmp", "data");
+    result r = run({"raw.lmp", "-n"}, {dir.path(), MARK + "bom.wad\ndata\n"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.read("bom.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "DATA"));
+}
+
 // A zero byte cannot be part of a name: one anywhere in an answer, its first
 // byte and its last included, is refused before anything is created.
 TEST(Answers, AZeroByteAnywhereInAnAnswerIsRefused)

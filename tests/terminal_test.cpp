@@ -217,6 +217,16 @@ TEST(PageKey, KeysTypedTogetherAnswerOnePromptEach)
         {"SS3 with the highest final byte", "\x1bO~q", true},
         {"Alt-O and ?", "\x1bO?q", true, 2},
         {"Alt-O and Backspace", "\x1bO\x7fq", true, 2},
+        // Each character takes the bytes its lead byte and RFC 3629 allow,
+        // and no more: a byte beyond them, or one they do not allow, is a
+        // key of its own.
+        {"U+07FF and a continuation byte more", "\xdf\xbf\xbfq", true, 2},
+        {"U+10FFFF and a continuation byte more", "\xf4\x8f\xbf\xbf\xbfq", true, 2},
+        {"C1 and a continuation byte, an overlong form", "\xc1\xbfq", true, 2},
+        {"E0 and 9F, an overlong form", "\xe0\x9fq", true, 2},
+        {"ED and A0, a surrogate", "\xed\xa0q", true, 2},
+        {"F4 and 90, beyond U+10FFFF", "\xf4\x90q", true, 2},
+        {"F5, which begins no character", "\xf5\x80q", true, 2},
         // On a Latin-1 terminal "\xf8" is a letter, and no lead byte of UTF-8.
         {"\u00f8 and \u00a1 on a Latin-1 terminal", "\xf8\xa1q", true, 2},
         {"\u00bf twice on a Latin-1 terminal", "\xbf\xbfq", true, 2},
@@ -506,6 +516,52 @@ TEST(PageKey, EscapeAloneAnswersThePromptWhenSignalsInterruptTheWaitAfterIt)
     t.type("q");
     EXPECT_EQ(t.wait_exit(), 255);
     EXPECT_EQ(t.output(), on_screen(f.up_to(43) + PAGE_PROMPT + "\n"));
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// A hang-up in the wait after Escape, while signals cut that wait short:
+// the key is Escape, the read that finds the terminal gone is not made
+// again, and a listing that ignores the hang-up runs to its end.
+TEST(PageKey, AHangUpInTheWaitAfterEscapeEndsTheKey)
+{
+    POSIX_ONLY("signals and the hang-up of a terminal");
+    listing_fixture f(67);
+    output_terminal screen;
+    terminal_options options = f.shown_on(screen);
+    options.wrapper = as_nohup_starts_it();
+    terminal_run t({"T.WAD", "-l"}, options);
+    ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    {
+        continue_flood flood(t);
+        t.type("\x1b");
+        EXPECT_TRUE(t.still_running_after(100));
+        t.hang_up();
+        EXPECT_TRUE(t.still_running_after(100) || t.signal() == 0);
+    }
+    EXPECT_EQ(t.wait_exit(), 0) << "-1: still running after the hang-up";
+    EXPECT_TRUE(screen.wait_for(f.up_to(67) + "\n"));
+    EXPECT_EQ(screen.text(), f.up_to(67) + "\n");
+}
+
+// Two signals that end the run, pending at the prompt together (sent while
+// the program was stopped): the first delivered ends it, with the terminal
+// restored, and the other never breaks into its handler.
+TEST(PageKey, TwoSignalsAtOnceEndTheRunByTheFirst)
+{
+    POSIX_ONLY("signals");
+    listing_fixture f(21);
+    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.send_signal(SIGSTOP);
+    ASSERT_TRUE(t.wait_for_stop());
+    t.send_signal(SIGTERM);
+    t.send_signal(SIGINT);
+    t.send_signal(SIGCONT);
+    EXPECT_EQ(t.wait_exit(), -1);
+    // Linux delivers the lower-numbered of two pending signals first.
+    EXPECT_EQ(t.signal(), SIGINT);
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 

@@ -193,8 +193,9 @@ TEST(Windows, LongNamesListExtractAndCreate)
 }
 
 // Runs `command` in Wine's cmd, with a console (the terminal), after chcp
-// has set the console's code page to `page`; its exit status.
-int run_in_cmd(const scratch &dir, const std::string &page, const std::string &command)
+// has set the console's code page to `page`; its exit status, and what the
+// console showed in `screen`.
+int run_in_cmd(const scratch &dir, const std::string &page, const std::string &command, std::string *screen = nullptr)
 {
     std::string wine;
     for (const std::string &word : launcher())
@@ -203,7 +204,10 @@ int run_in_cmd(const scratch &dir, const std::string &page, const std::string &c
     options.cwd = dir.path();
     options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c 'chcp " + page + " >NUL & " + command + "'", "sh"};
     terminal_run t({}, options);
-    return t.wait_exit(20000);
+    int status = t.wait_exit(20000);
+    if (screen != nullptr)
+        *screen = t.output();
+    return status;
 }
 
 // An answer read from a file names a file in the console's input code
@@ -283,6 +287,67 @@ TEST(Windows, MessagesToAFileAreInTheOutputCodePage)
         EXPECT_EQ(status, 0) << what;
         EXPECT_EQ(out, listing_head(c.shown, "PWAD", 1) + entry_line("\xc3\xa9\x82", 0, 0)) << what;
         EXPECT_EQ(err, "") << what;
+    }
+}
+
+// A name read from an answer file in the console's code page, as cmd's
+// echo writes it, shows on the console as the characters it holds.
+TEST(Windows, NamesFromAnAnswerFileShowOnTheConsoleAsTheyAre)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}}));
+    dir.write("answers.txt", "\x82t\x82.lmp\r\nmapinfo\r\n");  // "été.lmp" in code page 437
+    std::string screen;
+    EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " E.WAD -e <answers.txt", &screen), 0);
+    EXPECT_EQ(dir.read("\xc3\xa9t\xc3\xa9.lmp"), "map MAP01");
+    EXPECT_NE(screen.find("\n\xc3\xa9t\xc3\xa9.lmp created and written."), std::string::npos) << screen;
+}
+
+// Tab at the console's questions completes as cmd does: each Tab puts the
+// next whole choice in place of what is typed, in the order of their names,
+// Shift-Tab the one before; a folder's name ends with "\", and the next Tab
+// goes on inside it.
+TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
+{
+    WINDOWS_ONLY();
+    const std::string TAB = "\t", SHIFT_TAB = "\x1b[Z";
+    const std::string RAW_QUESTION = "Enter the name of the raw file to create: ";
+    const std::string LUMP_QUESTION = "Enter the name of the directory entry to extract: ";
+    const struct {
+        const char *what;
+        std::string raw_keys, lump_keys, raw_line, lump_line, created, bytes;
+    } cases[] = {
+        {"a lump name", "out.raw", "mapi" + TAB, "out.raw", "mapinfo", "out.raw", "map MAP01"},
+        {"the next lump name, and the one before", "out.raw", "ma" + TAB + TAB + SHIFT_TAB, "out.raw", "map01",
+         "out.raw", ""},
+        {"round from the last to the first", "out.raw", "ma" + TAB + TAB + TAB, "out.raw", "map01", "out.raw", ""},
+        {"a folder, then the files in it", "m" + TAB + TAB + TAB, "th" + TAB, "maps\\two.raw", "things",
+         "maps/two.raw", "things"},
+        {"a file name typed in another letter case", "MAPS\\O" + TAB, "th" + TAB, "MAPS\\one.raw", "things",
+         "maps/one.raw", "things"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"MAP01", ""}, {"THINGS", "things"}}));
+        ASSERT_EQ(mkdir(dir.at("maps").c_str(), 0755), 0);
+        dir.write("maps/one.raw", "old");
+        dir.write("maps/two.raw", "old");
+        terminal_run t({"GAME.WAD", "-e"}, dir.path());
+        ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << c.what;
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what;
+        t.type(c.raw_keys);
+        ASSERT_TRUE(t.wait_for(RAW_QUESTION + c.raw_line)) << c.what << "\n" << t.output();
+        t.type("\r");
+        ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << c.what;
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what;
+        t.type(c.lump_keys);
+        ASSERT_TRUE(t.wait_for(LUMP_QUESTION + c.lump_line)) << c.what << "\n" << t.output();
+        t.type("\r");
+        EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
+        EXPECT_EQ(dir.read(c.created), c.bytes) << c.what;
+        EXPECT_NE(t.output().find(c.raw_line + " created and written."), std::string::npos) << c.what << "\n"
+                                                                                           << t.output();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "expected.h"
@@ -62,6 +64,11 @@ std::string screen_text(const std::string &bytes)
                 if (parameters.empty() || parameters == "0")
                     rows[row].resize(std::min(rows[row].size(), column));
                 break;
+            case 'P':  // characters deleted, the rest of the line moved left
+                if (column < rows[row].size())
+                    rows[row].erase(rows[row].begin() + static_cast<std::ptrdiff_t>(column),
+                                    rows[row].begin() + static_cast<std::ptrdiff_t>(std::min(rows[row].size(), column + n)));
+                break;
             default:  // showing and hiding the cursor, colours: nothing to see
                 break;
             }
@@ -107,7 +114,7 @@ std::string on_screen(const std::string &text)
 
 namespace {
 
-pid_t fork_on_terminal(int &master, int columns)
+pid_t fork_on_terminal(int &master, const terminal_options &options, termios &first_mode)
 {
     termios mode{};
     cfmakeraw(&mode);
@@ -124,21 +131,35 @@ pid_t fork_on_terminal(int &master, int columns)
     mode.c_cc[VTIME] = 0;
     cfsetispeed(&mode, B38400);
     cfsetospeed(&mode, B38400);
+    if (options.settings)
+        options.settings(mode);
     // Wine's console breaks lines at the terminal's width, and after a line
     // of exactly that width shows an empty one: a wide terminal keeps the
     // program's lines as they are.
+    int columns = options.columns;
     if (columns < 0)
         columns = windows_build() ? static_cast<int>(SCREEN_COLUMNS) : 80;
     winsize size{25, static_cast<unsigned short>(columns), 0, 0};
 
-    pid_t pid = forkpty(&master, nullptr, &mode, &size);
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, &mode, &size) != 0)
+        throw std::runtime_error("openpty failed");
+    // Read back before the program can touch it: the settings as the
+    // terminal holds them.
+    tcgetattr(master, &first_mode);
+    pid_t pid = fork();
     if (pid < 0)
-        throw std::runtime_error("forkpty failed");
-    // The signals the tests send that dump core leave no core file behind.
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
+        close(master);
+        if (login_tty(slave) != 0)
+            _exit(125);
+        // The signals the tests send that dump core leave no core file behind.
         rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
+        return 0;
     }
+    close(slave);
     return pid;
 }
 
@@ -210,20 +231,20 @@ void redirect(const terminal_options &options)
 }  // namespace
 
 terminal_run::terminal_run(as_job job, const std::vector<std::string> &args, const std::string &cwd)
-    : terminal_run(job, args, terminal_options{cwd, "", false, "", {}, {}, "", -1})
+    : terminal_run(job, args, terminal_options{cwd, "", false, "", {}, {}, "", -1, {}})
 {
 }
 
 terminal_run::terminal_run(as_job job, const std::vector<std::string> &args, const terminal_options &options)
 {
-    pid_ = fork_on_terminal(master_, options.columns);
+    pid_ = fork_on_terminal(master_, options, first_mode_);
     if (pid_ == 0)
         supervise_job(args, options, job.shell_restores_its_mode);
 }
 
 terminal_run::terminal_run(const std::vector<std::string> &args, const std::string &cwd,
                            const std::string &stdout_path, const std::string &stdin_path)
-    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, {}, "", -1})
+    : terminal_run(args, terminal_options{cwd, stdout_path, false, stdin_path, {}, {}, "", -1, {}})
 {
 }
 
@@ -232,7 +253,7 @@ terminal_run::terminal_run(const std::vector<std::string> &args, const terminal_
     int ends[2] = {-1, -1};
     if (options.stdout_pipe && pipe(ends) != 0)
         throw std::runtime_error("pipe failed");
-    pid_ = fork_on_terminal(master_, options.columns);
+    pid_ = fork_on_terminal(master_, options, first_mode_);
     if (pid_ == 0) {
         if (options.stdout_pipe) {
             dup2(ends[1], STDOUT_FILENO);
@@ -377,6 +398,20 @@ bool terminal_run::wait_for_end(int timeout_ms)
     }
 }
 
+bool terminal_run::wait_for_stop(int timeout_ms)
+{
+    auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_ &&
+            info.si_code == CLD_STOPPED)
+            return true;
+        if (remaining_ms(deadline) == 0)
+            return false;
+        drain(1);
+    }
+}
+
 void terminal_run::send_signal(int signal_number)
 {
     kill(pid_, signal_number);
@@ -408,6 +443,17 @@ std::string terminal_run::output() const
         shown += output_[i];
     }
     return shown;
+}
+
+long terminal_run::peak_kib() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
 }
 
 termios terminal_run::mode() const

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct terminal_options {
     std::vector<std::string> wrapper;  // in front of the program, as in run_options
     std::string redirections;  // applied by the shell, as in run_options
     int columns = -1;          // the terminal's width; 0: none told; -1: the usual one
+    // Changes the terminal's settings before the program starts, as a
+    // user's stty would.
+    std::function<void(termios &)> settings;
 };
 
 // What a terminal shows after `bytes`, line by line, blanks at the ends
@@ -63,6 +67,8 @@ public:
     bool wait_for_key_mode(int timeout_ms = 2000);
     // Waits until the terminal is back in canonical mode with echo.
     bool wait_for_line_mode(int timeout_ms = 2000);
+    // Waits until the program has stopped (SIGSTOP); false on time-out.
+    bool wait_for_stop(int timeout_ms = 5000);
     // True when the program is still running after `ms` milliseconds.
     bool still_running_after(int ms);
     // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
@@ -86,6 +92,11 @@ public:
     // What came through standard output's pipe (stdout_pipe).
     const std::string &piped() const { return piped_; }
     termios mode() const;
+    // The terminal's settings as the program found them.
+    const termios &first_mode() const { return first_mode_; }
+    // The largest resident set the program has had so far, as its own
+    // image (the copy of this process it began as left out).
+    long peak_kib() const;
 
 private:
     void drain(int timeout_ms);
@@ -97,6 +108,7 @@ private:
     bool exited_ = false;
     int status_ = -1;
     int signal_ = 0;
+    termios first_mode_{};
     std::string output_;
     std::string piped_;
 };

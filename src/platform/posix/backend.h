@@ -18,6 +18,13 @@
 // were, with those signals blocked while it does.
 void guard_terminal(int tty, const termios &saved, const termios *own);
 void release_terminal();
+// While guarded: the mode the terminal is in now is the program's own, to
+// be set again when the program is continued after a stop.
+void keep_terminal_mode();
+// True, once, when the program has been suspended by Ctrl-Z and has gone
+// on since the last time this was asked: whatever it had on the screen
+// may have scrolled away.
+bool resumed_after_stop();
 
 // The line editor on the terminal of standard input: false when there is
 // none to be had (the plain line is read then).

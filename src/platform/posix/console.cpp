@@ -104,6 +104,11 @@ std::string redirected_name(const std::string &name)
     return name;
 }
 
+std::string name_from_redirected_answer(const std::string &answer)
+{
+    return answer;
+}
+
 std::string error_reason(int error)
 {
     return std::strerror(error);

@@ -175,3 +175,23 @@ standard_streams streams_leading_to(const char *name)
     }
     return streams_leading_to(input);
 }
+
+// A folder's entries as readdir gives them; an entry of unknown type (some
+// file systems give none) or a link is looked at to tell a folder.
+void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
+                       void *context)
+{
+    std::string path = folder.empty() ? "." : folder;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            is_folder = stat((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        take(entry->d_name, is_folder, context);
+    }
+    closedir(dir);
+}

@@ -86,8 +86,11 @@ unsigned char read_whole_key()
         return 0;  // a sequence, or Alt with a key
     }
 
-    int continuation = first >= 0xf0 && first <= 0xf7 ? 3 : first >= 0xe0 && first <= 0xef ? 2 : first >= 0xc0 && first <= 0xdf ? 1 : 0;
-    while (continuation-- > 0 && read_byte_of_key(next, [](unsigned char b) { return (b & 0xc0) == 0x80; })) {
+    // A character's bytes, as far as they come and belong to it.
+    std::size_t length = utf8_lead_length(first);
+    for (std::size_t index = 1;
+         index < length && read_byte_of_key(next, [&](unsigned char b) { return utf8_follows(first, index, b); });
+         ++index) {
     }
     return first;
 }

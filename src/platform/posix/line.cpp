@@ -1,21 +1,20 @@
 // POSIX: an answer typed on a terminal, edited as at a shell's prompt
 // (libedit): cursor keys, the usual control keys, Up and Down for the
 // answers given before in the run, and Tab to complete a file name or one
-// of the WAD's lump names.
-#include <dirent.h>
+// of the WAD's lump names, with the choices the program gives.
 #include <histedit.h>
+#include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "backend.h"
 #include "platform.h"
@@ -23,171 +22,233 @@
 namespace {
 
 EditLine *editor;
-History *history_of_answers;
+HistoryW *history_of_answers;
 FILE *display;  // the terminal the answer is typed on
 bool editor_tried;
+// The terminal as the program found it, before the editor's own set-up
+// changed it: what every way out of a question puts back.
+termios users_mode;
 
-std::string prompt_text;
+std::wstring prompt_text;
 const answer_help *help;
+bool mode_kept;
 
-// Where the line stood after the last Tab, and the choices it found: a
-// second Tab that changed nothing lists them.
+// Where the line stood after the last Tab, and whether it had several
+// choices: a second Tab that changed nothing lists them.
 std::string tab_line;
 bool tab_listable;
 
-char *prompt_of(EditLine *)
+// How long the rest of a character may take to arrive after its first byte.
+constexpr int CHARACTER_WAIT_MS = 40;
+
+// The editor's characters hold the bytes typed: each character by the
+// UTF-8 rule, and each byte that begins none as KEPT_BYTE + the byte, so
+// that an answer is byte for byte as typed, whatever the bytes and the
+// locale.
+constexpr wchar_t KEPT_BYTE = 0xdc00;
+
+std::wstring as_characters(const std::string &bytes)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = utf8_length(bytes.data() + i, bytes.size() - i);
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (length > 1)
+            text += static_cast<wchar_t>(utf8_decode(bytes.data() + i, length));
+        else
+            text += static_cast<wchar_t>(byte < 0x80 ? byte : KEPT_BYTE + byte);
+        i += length;
+    }
+    return text;
+}
+
+std::string as_bytes(const wchar_t *text, std::size_t size)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (text[i] >= KEPT_BYTE + 0x80 && text[i] <= KEPT_BYTE + 0xff)
+            bytes += static_cast<char>(text[i] - KEPT_BYTE);
+        else
+            utf8_append(bytes, static_cast<char32_t>(text[i]));
+    }
+    return bytes;
+}
+
+wchar_t *prompt_of(EditLine *)
 {
     return &prompt_text[0];
 }
 
-bool is_folder(const std::string &path, const dirent *entry)
+// One byte from the terminal, waiting for it up to `wait_ms` (-1: as long
+// as it takes); false on a time-out, at the end of input (a hang-up) and on
+// an error. The wait is a poll, which a signal always ends: after Ctrl-Z
+// and fg the question and the answer so far are drawn again.
+bool read_terminal_byte(EditLine *edit, unsigned char &byte, int wait_ms)
 {
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
-        return false;
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The names in the folder of `typed` that begin as its last part does, a
-// folder's with "/" behind it, as a shell completes them. `base` is set to
-// that last part.
-std::vector<std::string> file_choices(const std::string &typed, std::string &base)
-{
-    std::size_t slash = typed.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : typed.substr(0, slash);
-    base = slash == std::string::npos ? typed : typed.substr(slash + 1);
-    std::vector<std::string> choices;
-    DIR *dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return choices;
-    while (const dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == ".." || name.compare(0, base.size(), base) != 0)
+    for (;;) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        int answer = poll(&ready, 1, wait_ms);
+        if (resumed_after_stop())
+            el_wset(edit, EL_REFRESH);
+        if (answer < 0 && errno == EINTR)
             continue;
-        if (name[0] == '.' && (base.empty() || base[0] != '.'))
-            continue;
-        choices.push_back(is_folder(folder + "/" + name, entry) ? name + "/" : name);
+        if (answer <= 0)
+            return false;
+        ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got == 1)
+            return true;
+        if (got == 0 || errno != EINTR)
+            return false;
     }
-    closedir(dir);
-    std::sort(choices.begin(), choices.end());
-    return choices;
 }
 
-char lower(char c)
+// A byte read that was not part of the character before it.
+int pending_byte = -1;
+// The rest of a sequence that is not a character, one byte a character.
+std::wstring kept_bytes;
+
+// The editor's way to read a character: 1 with one, 0 at the end of input.
+int read_character(EditLine *edit, wchar_t *character)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    // By now the editor has the terminal in its mode, the one to set again
+    // when the program is continued after a stop.
+    if (!mode_kept) {
+        keep_terminal_mode();
+        mode_kept = true;
+    }
+    if (!kept_bytes.empty()) {
+        *character = kept_bytes[0];
+        kept_bytes.erase(0, 1);
+        return 1;
+    }
+    unsigned char lead;
+    if (pending_byte >= 0) {
+        lead = static_cast<unsigned char>(pending_byte);
+        pending_byte = -1;
+    } else if (!read_terminal_byte(edit, lead, -1)) {
+        *character = 0;
+        return 0;
+    }
+    std::string bytes(1, static_cast<char>(lead));
+    std::size_t length = utf8_lead_length(lead);
+    unsigned char next;
+    while (bytes.size() < length && read_terminal_byte(edit, next, CHARACTER_WAIT_MS)) {
+        if (!utf8_follows(lead, bytes.size(), next)) {
+            pending_byte = next;
+            break;
+        }
+        bytes += static_cast<char>(next);
+    }
+    std::wstring text = as_characters(bytes);
+    *character = text[0];
+    kept_bytes = text.substr(1);
+    return 1;
 }
 
-char upper(char c)
+// The answer's line as it stands, and up to the cursor.
+std::string line_of(EditLine *edit, bool to_cursor)
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const LineInfoW *info = el_wline(edit);
+    const wchar_t *end = to_cursor ? info->cursor : info->lastchar;
+    return as_bytes(info->buffer, static_cast<std::size_t>(end - info->buffer));
 }
 
-struct lump_search {
-    std::string typed;
-    bool in_lower_case;
-    std::set<std::string> found;
+struct columns {
+    std::size_t per_line, width;
+    std::size_t in_line = 0, last = 0;
 };
 
-// A stored name is offered when typing it could find it: printable ASCII
-// without the letters a to z (only the typed name is upper-cased), and
-// beginning with what is typed, in either letter case.
-void take_lump_name(const char *name, void *context)
+// Choices in rows of as many columns as fit, each column two wider than
+// the widest choice; nothing blank at the end of a line.
+void draw_choice(const std::string &shown, void *context)
 {
-    lump_search &search = *static_cast<lump_search *>(context);
-    std::size_t length = strnlen(name, 8);
-    if (search.typed.size() > length)
-        return;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (name[i] < 0x20 || name[i] > 0x7e || (name[i] >= 'a' && name[i] <= 'z'))
-            return;
-        if (i < search.typed.size() && upper(search.typed[i]) != name[i])
-            return;
+    columns &at = *static_cast<columns *>(context);
+    if (at.in_line > 0)
+        std::fputs(std::string(at.width - at.last, ' ').c_str(), display);
+    std::fputs(shown.c_str(), display);
+    at.last = shown.size();
+    if (++at.in_line == at.per_line) {
+        std::fputs("\n", display);
+        at.in_line = 0;
     }
-    std::string shown(name, length);
-    if (search.in_lower_case)
-        std::transform(shown.begin(), shown.end(), shown.begin(), lower);
-    search.found.insert(shown);
 }
 
-// The lump names a typed prefix completes to, in the letter case it is
-// typed in: lower case unless it holds a capital.
-std::vector<std::string> lump_choices(const std::string &typed)
+// True when the user answers the question with y (or a blank), false for
+// n (or Delete); other keys ring the bell. At the end of input, no.
+bool answered_yes(EditLine *edit)
 {
-    lump_search search{typed, std::none_of(typed.begin(), typed.end(), [](char c) { return c >= 'A' && c <= 'Z'; }), {}};
-    if (help->each_lump_name != nullptr)
-        help->each_lump_name(take_lump_name, &search);
-    return {search.found.begin(), search.found.end()};
-}
-
-std::string common_start(const std::vector<std::string> &choices)
-{
-    std::string common = choices.front();
-    for (const std::string &choice : choices) {
-        std::size_t same = 0;
-        while (same < common.size() && same < choice.size() && common[same] == choice[same])
-            ++same;
-        common.resize(same);
+    for (;;) {
+        wchar_t key = 0;
+        if (el_wgetc(edit, &key) <= 0)
+            return false;
+        if (key == 'y' || key == 'Y' || key == ' ')
+            return true;
+        if (key == 'n' || key == 'N' || key == 0x7f)
+            return false;
+        el_beep(edit);
     }
-    return common;
 }
 
-// The choices below the line, in columns as wide as the terminal allows;
-// only printable ASCII of them, as everywhere on a terminal.
-void list_choices(const std::vector<std::string> &choices)
+// The choices below the line, after a question when there are more of them
+// than the terminal has lines; then the question and the line again.
+void list_choices(EditLine *edit, const std::string &typed, const tab_choices &found)
 {
-    std::size_t widest = 0;
-    for (const std::string &choice : choices)
-        widest = std::max(widest, choice.size());
     winsize size{};
-    std::size_t columns = ioctl(fileno(display), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-    std::size_t per_line = std::max<std::size_t>(1, columns / (widest + 2));
+    bool known = ioctl(fileno(display), TIOCGWINSZ, &size) == 0;
+    std::size_t width = known && size.ws_col > 0 ? size.ws_col : 80;
+    std::size_t lines = known && size.ws_row > 0 ? size.ws_row : 24;
     std::fputs("\n", display);
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-        std::string shown = terminal_safe(choices[i], true);
-        bool last_in_line = (i + 1) % per_line == 0 || i + 1 == choices.size();
-        if (!last_in_line)
-            shown.resize(widest + 2, ' ');
-        std::fputs(shown.c_str(), display);
-        if (last_in_line)
-            std::fputs("\n", display);
+    if (found.count > lines) {
+        std::fputs(choices_question(found.count).c_str(), display);
+        std::fflush(display);
+        bool shown = answered_yes(edit);
+        std::fputs("\n", display);
+        if (!shown)
+            return;
     }
+    columns at{std::max<std::size_t>(1, width / (found.widest + 2)), found.widest + 2};
+    show_choices(*help, typed, draw_choice, &at);
+    if (at.in_line > 0)
+        std::fputs("\n", display);
     std::fflush(display);
 }
 
 unsigned char complete(EditLine *edit, int)
 {
-    const LineInfo *info = el_line(edit);
-    std::string line(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
-    std::string typed(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer));
-    std::vector<std::string> choices;
-    std::string base = typed;
-    if (help->complete == completion::file_names)
-        choices = file_choices(typed, base);
-    else if (help->complete == completion::lump_names)
-        choices = lump_choices(typed);
-    if (choices.empty()) {
+    std::string line = line_of(edit, false);
+    std::string typed = line_of(edit, true);
+    tab_choices found = find_choices(*help, typed);
+    if (found.count == 0) {
         tab_listable = false;
         return CC_REFRESH_BEEP;
     }
-    std::string common = common_start(choices);
-    if (common.size() > base.size()) {
-        el_insertstr(edit, common.substr(base.size()).c_str());
-        // The line as the insertion left it: the editor may have moved it.
-        info = el_line(edit);
-        tab_listable = choices.size() > 1;
-        tab_line = std::string(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
+    if (found.common.size() > typed.size()) {
+        el_winsertstr(edit, as_characters(found.common.substr(typed.size())).c_str());
+        tab_listable = found.count > 1;
+        tab_line = line_of(edit, false);
         return CC_REFRESH;
     }
-    if (choices.size() > 1 && tab_listable && line == tab_line) {
-        list_choices(choices);
+    if (found.count > 1 && tab_listable && line == tab_line) {
+        list_choices(edit, typed, found);
         return CC_REDISPLAY;
     }
-    tab_listable = choices.size() > 1;
+    tab_listable = found.count > 1;
     tab_line = line;
     return CC_REFRESH_BEEP;
+}
+
+// Ctrl-D as at a shell's prompt: the end of input on an empty line (with
+// nothing drawn), otherwise the character under the cursor goes.
+unsigned char end_or_delete(EditLine *edit, int)
+{
+    const LineInfoW *info = el_wline(edit);
+    if (info->buffer == info->lastchar)
+        return CC_EOF;
+    if (info->cursor == info->lastchar)
+        return CC_ERROR;
+    el_cursor(edit, 1);
+    el_deletestr(edit, 1);
+    return CC_REFRESH;
 }
 
 // The keys as a shell's prompt has them, whatever the terminal's
@@ -195,52 +256,72 @@ unsigned char complete(EditLine *edit, int)
 // Ctrl-U and Ctrl-W take back what is before the cursor.
 void bind_keys()
 {
-    const char *const bindings[][2] = {
-        {"\033[D", "ed-prev-char"},     {"\033OD", "ed-prev-char"},     {"\033[C", "ed-next-char"},
-        {"\033OC", "ed-next-char"},     {"\033[A", "ed-prev-history"},  {"\033OA", "ed-prev-history"},
-        {"\033[B", "ed-next-history"},  {"\033OB", "ed-next-history"},  {"\033[H", "ed-move-to-beg"},
-        {"\033OH", "ed-move-to-beg"},   {"\033[1~", "ed-move-to-beg"},  {"\033[F", "ed-move-to-end"},
-        {"\033OF", "ed-move-to-end"},   {"\033[4~", "ed-move-to-end"},  {"\033[3~", "ed-delete-next-char"},
-        {"^U", "vi-kill-line-prev"},    {"^W", "ed-delete-prev-word"}, {"^I", "lumpjack-complete"},
+    const wchar_t *const bindings[][2] = {
+        {L"\033[D", L"ed-prev-char"},     {L"\033OD", L"ed-prev-char"},     {L"\033[C", L"ed-next-char"},
+        {L"\033OC", L"ed-next-char"},     {L"\033[A", L"ed-prev-history"},  {L"\033OA", L"ed-prev-history"},
+        {L"\033[B", L"ed-next-history"},  {L"\033OB", L"ed-next-history"},  {L"\033[H", L"ed-move-to-beg"},
+        {L"\033OH", L"ed-move-to-beg"},   {L"\033[1~", L"ed-move-to-beg"},  {L"\033[F", L"ed-move-to-end"},
+        {L"\033OF", L"ed-move-to-end"},   {L"\033[4~", L"ed-move-to-end"},  {L"\033[3~", L"ed-delete-next-char"},
+        {L"^U", L"vi-kill-line-prev"},    {L"^W", L"ed-delete-prev-word"}, {L"^I", L"lumpjack-complete"},
+        {L"^D", L"lumpjack-end-or-delete"},
     };
     for (const auto &binding : bindings)
-        el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+        el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
+}
+
+// The editor draws UTF-8, as terminals send it, also where the locale is
+// C or POSIX (a cron job's, a container's): there it takes C.UTF-8's
+// character classes and widths.
+void use_utf8_characters()
+{
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        std::setlocale(LC_CTYPE, "");
 }
 
 }  // namespace
 
-// The editor works on the terminal of standard input, in the user's
-// character set.
+// The editor works on the terminal of standard input. Its own set-up
+// changes the terminal's settings; they are put back at once, with the
+// signals that would end the run guarded against meanwhile.
 bool editor_available()
 {
     if (editor_tried)
         return editor != nullptr;
     editor_tried = true;
     const char *terminal = ttyname(STDIN_FILENO);
-    if (terminal == nullptr || (display = std::fopen(terminal, "w")) == nullptr)
+    if (terminal == nullptr || tcgetattr(STDIN_FILENO, &users_mode) != 0 ||
+        (display = std::fopen(terminal, "w")) == nullptr)
         return false;
-    std::setlocale(LC_CTYPE, "");
+    use_utf8_characters();
+    guard_terminal(STDIN_FILENO, users_mode, nullptr);
     // The history first: giving back an editor already made would reset
     // the terminal, and lose what was typed ahead.
-    history_of_answers = history_init();
+    history_of_answers = history_winit();
     if (history_of_answers != nullptr)
         editor = el_init("lumpjack", stdin, display, display);
+    release_terminal();
     if (editor == nullptr) {
         // Without both, the answers are plain lines: what was made goes.
         if (history_of_answers != nullptr)
-            history_end(history_of_answers);
+            history_wend(history_of_answers);
         std::fclose(display);
         history_of_answers = nullptr;
         display = nullptr;
         return false;
     }
-    HistEvent event;
-    history(history_of_answers, &event, H_SETSIZE, 100);
-    el_set(editor, EL_EDITOR, "emacs");
-    el_set(editor, EL_SIGNAL, 0);
-    el_set(editor, EL_HIST, history, history_of_answers);
-    el_set(editor, EL_PROMPT, prompt_of);
-    el_set(editor, EL_ADDFN, "lumpjack-complete", "Complete a file or lump name", complete);
+    HistEventW event;
+    history_w(history_of_answers, &event, H_SETSIZE, 100);
+    el_wset(editor, EL_EDITOR, L"emacs");
+    el_wset(editor, EL_SIGNAL, 0);
+    el_wset(editor, EL_HIST, history_w, history_of_answers);
+    el_wset(editor, EL_PROMPT, prompt_of);
+    el_wset(editor, EL_GETCFN, read_character);
+    // Each key's byte as typed: Ctrl-V Ctrl-J puts a line feed into the
+    // answer and Ctrl-V Ctrl-M a carriage return; Enter is either.
+    el_wset(editor, EL_SETTY, L"-d", L"-icrnl", L"-inlcr", L"-igncr", nullptr);
+    el_wset(editor, EL_ADDFN, L"lumpjack-complete", L"Complete a file or lump name", complete);
+    el_wset(editor, EL_ADDFN, L"lumpjack-end-or-delete", L"End of input or delete", end_or_delete);
     bind_keys();
     return true;
 }
@@ -249,28 +330,26 @@ bool edit_line(std::string &line, const answer_help &how)
 {
     help = &how;
     tab_listable = false;
+    mode_kept = false;
     // The question is on the screen already, where the editor draws it
     // again, over itself; where standard output is elsewhere, the editor's
     // line has no question in front.
-    prompt_text = how.shown_prompt != nullptr ? how.shown_prompt : "";
+    prompt_text = as_characters(how.shown_prompt != nullptr ? how.shown_prompt : "");
     if (!prompt_text.empty())
         std::fputs("\r", display);
 
-    termios saved{};
-    bool guarded = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (guarded)
-        guard_terminal(STDIN_FILENO, saved, nullptr);
+    guard_terminal(STDIN_FILENO, users_mode, nullptr);
     int count = 0;
-    const char *got = el_gets(editor, &count);
-    if (guarded)
-        release_terminal();
+    const wchar_t *got = el_wgets(editor, &count);
+    release_terminal();
     if (got == nullptr || count <= 0)
         return false;
-    line.assign(got, static_cast<std::size_t>(count));
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    HistEvent event;
-    if (!line.empty())
-        history(history_of_answers, &event, H_ENTER, line.c_str());
+    std::wstring text(got, static_cast<std::size_t>(count));
+    if (!text.empty() && text.back() == L'\n')
+        text.pop_back();
+    line = as_bytes(text.data(), text.size());
+    HistEventW event;
+    if (!text.empty())
+        history_w(history_of_answers, &event, H_ENTER, text.c_str());
     return true;
 }

@@ -15,6 +15,8 @@ int guarded_tty = -1;
 termios saved_mode;
 termios own_mode;
 bool own_mode_known;
+// Set when the program has gone on after a stop that Ctrl-Z made.
+volatile sig_atomic_t resumed = 0;
 
 // Every signal whose default action ends the process puts the terminal
 // back first, so that the user's shell is never left without echo; the
@@ -88,6 +90,7 @@ void on_suspend(int)
         tcsetattr(guarded_tty, TCSANOW, &own_mode);
     else if (known)
         tcsetattr(guarded_tty, TCSANOW, &in_use);
+    resumed = 1;
     errno = saved_errno;
 }
 
@@ -137,6 +140,25 @@ void guard_terminal(int tty, const termios &saved, const termios *own)
     if (own_mode_known)
         tcsetattr(tty, TCSANOW, own);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void keep_terminal_mode()
+{
+    termios now{};
+    if (tcgetattr(guarded_tty, &now) != 0)
+        return;
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &handled_signals, &before);
+    own_mode = now;
+    own_mode_known = true;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool resumed_after_stop()
+{
+    bool was = resumed != 0;
+    resumed = 0;
+    return was;
 }
 
 void release_terminal()

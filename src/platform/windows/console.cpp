@@ -6,11 +6,14 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "backend.h"
 #include "platform.h"
@@ -44,10 +47,8 @@ UINT output_code_page()
 // bytes), with the character in `wide`; 0 when it is not one.
 std::size_t utf8_character(const char *text, std::size_t size, std::wstring &wide)
 {
-    unsigned char lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 :
-                         lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    if (length == 0 || length > size || !to_wide(text, length, wide, true))
+    std::size_t length = utf8_length(text, size);
+    if ((length == 1 && static_cast<unsigned char>(text[0]) >= 0x80) || !to_wide(text, length, wide, true))
         return 0;
     return length;
 }
@@ -145,15 +146,20 @@ int output_error;
 std::string console_pending;
 
 // How many bytes at the end of `text` start a UTF-8 character that is not
-// complete yet.
+// complete yet: a lead byte and the bytes that may follow it, fewer than
+// it needs.
 std::size_t incomplete_tail(const std::string &text)
 {
     for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-        unsigned char byte = static_cast<unsigned char>(text[text.size() - back]);
-        if ((byte & 0xc0) == 0x80)
+        std::size_t at = text.size() - back;
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (utf8_lead_length(lead) <= back)
             continue;
-        std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
-        return length > back ? back : 0;
+        for (std::size_t i = 1; i < back; ++i) {
+            if (!utf8_follows(lead, i, static_cast<unsigned char>(text[at + i])))
+                return 0;
+        }
+        return back;
     }
     return 0;
 }
@@ -215,31 +221,114 @@ std::size_t console_taken;
 bool console_ended;
 wchar_t console_high_surrogate;
 
+// The most the console is asked for in one read: the longest name the
+// program takes, and its line end.
+constexpr DWORD CONSOLE_READ_UNITS = 32767 + 2;
+
+// Where a cell of the screen buffer is, counted from its start.
+long long cell_of(COORD at, SHORT width)
+{
+    return static_cast<long long>(at.Y) * width + at.X;
+}
+
+COORD cell_at(long long cell, SHORT width)
+{
+    if (cell < 0)
+        cell = 0;
+    return COORD{static_cast<SHORT>(cell % width), static_cast<SHORT>(cell / width)};
+}
+
+// One read of the console's own line input, with its editing keys and F7.
+// Where Tab completes, the read also ends on Tab: the text before the
+// cursor gives way to the next choice (the one before with Shift), as cmd
+// completes, what stood after the cursor goes, and the read goes on from
+// there with the line as it now is.
+bool read_console_line(wchar_t *units, DWORD room, DWORD &got, const answer_help &help)
+{
+    static const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_READCONSOLE_CONTROL control{};
+    control.nLength = sizeof control;
+    CONSOLE_SCREEN_BUFFER_INFO start{};
+    if (help.complete != completion::none && GetConsoleScreenBufferInfo(screen, &start))
+        control.dwCtrlWakeupMask = 1u << L'\t';
+    const SHORT width = start.dwSize.X > 0 ? start.dwSize.X : 1;
+    long long first_cell = cell_of(start.dwCursorPosition, width);
+    std::string cycle_typed, current;
+    for (;;) {
+        SetLastError(NO_ERROR);
+        got = 0;
+        if (!ReadConsoleW(handle_of(stdin), units, room, &got, &control))
+            return false;
+        // Ctrl-C cuts a read short; its handler ends the run.
+        if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED)
+            continue;
+        const wchar_t *tab = std::find(units, units + got, L'\t');
+        if (control.dwCtrlWakeupMask == 0 || tab == units + got)
+            return true;
+
+        const DWORD before = static_cast<DWORD>(tab - units), after = got - before - 1;
+        std::string typed = to_utf8(units, before);
+        bool going_on = !current.empty() && typed == current;
+        if (!going_on) {
+            cycle_typed = typed;
+            current.clear();
+        }
+        bool forward = (control.dwControlKeyState & SHIFT_PRESSED) == 0;
+        std::string choice = adjacent_choice(help, cycle_typed, current, forward);
+        // Where the one choice comes round again, completing goes on inside
+        // it, as in a folder.
+        if (going_on && choice == current) {
+            std::string inside = adjacent_choice(help, current, "", forward);
+            if (!inside.empty()) {
+                cycle_typed = current;
+                choice = inside;
+            }
+        }
+        std::wstring line;
+        if (choice.empty()) {
+            line.assign(units, before);
+            line.append(tab + 1, after);
+        } else {
+            current = choice;
+            to_wide(choice.data(), choice.size(), line, false);
+        }
+        if (line.size() >= room)
+            line.resize(room - 1);
+
+        // The answer began where the read began, or higher up when the
+        // buffer has scrolled since (the cursor is then nearer its start
+        // than the text before it takes).
+        CONSOLE_SCREEN_BUFFER_INFO now{};
+        GetConsoleScreenBufferInfo(screen, &now);
+        long long shown = cell_of(now.dwCursorPosition, width) - first_cell;
+        if (shown < static_cast<long long>(before))
+            first_cell -= (static_cast<long long>(before) - shown + width - 1) / width * width;
+        SetConsoleCursorPosition(screen, cell_at(first_cell, width));
+        DWORD written = 0;
+        WriteConsoleW(screen, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        GetConsoleScreenBufferInfo(screen, &now);
+        FillConsoleOutputCharacterW(screen, L' ', 2 * (before + after) + 1, now.dwCursorPosition, &written);
+        std::copy(line.begin(), line.end(), units);
+        control.nInitialChars = static_cast<ULONG>(line.size());
+    }
+}
+
 // The next piece of what is typed at the console, in UTF-8: a line, as the
 // console edits and echoes it. Ctrl-Z is the end of input there.
-bool read_console()
+bool read_console(const answer_help &help)
 {
     if (console_ended)
         return false;
-    wchar_t units[1025];
+    static std::vector<wchar_t> units(CONSOLE_READ_UNITS + 1);
     std::size_t count = 0;
     if (console_high_surrogate != 0) {
         units[count++] = console_high_surrogate;
         console_high_surrogate = 0;
     }
     DWORD got = 0;
-    for (;;) {
-        SetLastError(NO_ERROR);
-        if (!ReadConsoleW(handle_of(stdin), units + count, 1024, &got, nullptr)) {
-            console_ended = true;
-            return false;
-        }
-        // Ctrl-C cuts a read short; its handler ends the run.
-        if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED)
-            continue;
-        break;
-    }
-    if (got == 0) {
+    if (!read_console_line(units.data() + count, CONSOLE_READ_UNITS, got, count == 0 ? help : answer_help{}) ||
+        got == 0) {
         console_ended = true;
         return false;
     }
@@ -253,7 +342,7 @@ bool read_console()
     }
     if (!console_ended && count > 0 && IS_HIGH_SURROGATE(units[count - 1]))
         console_high_surrogate = units[--count];
-    console_input = to_utf8(units, count);
+    console_input = to_utf8(units.data(), count);
     console_taken = 0;
     return true;
 }
@@ -291,13 +380,11 @@ std::string terminal_safe(const std::string &name, bool from_system)
     std::string shown;
     for (std::size_t i = 0; i < name.size();) {
         unsigned char byte = static_cast<unsigned char>(name[i]);
-        if (from_system && byte >= 0xc2 && byte <= 0xf4) {
-            std::size_t expected = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : 2;
-            std::wstring wide;
-            if (i + expected <= name.size() && to_wide(name.data() + i, expected, wide, true) &&
-                !(wide.size() == 1 && wide[0] >= 0x80 && wide[0] <= 0x9f)) {
-                shown.append(name, i, expected);
-                i += expected;
+        std::size_t length = utf8_length(name.data() + i, name.size() - i);
+        if (from_system && length > 1) {
+            if (utf8_decode(name.data() + i, length) > 0x9f) {
+                shown.append(name, i, length);
+                i += length;
                 continue;
             }
         }
@@ -383,10 +470,10 @@ void write_error(const char *text, std::size_t size)
 
 namespace {
 
-int read_input_byte()
+int read_input_byte(const answer_help &help)
 {
     while (console_taken == console_input.size()) {
-        if (!read_console())
+        if (!read_console(help))
             return EOF;
     }
     return static_cast<unsigned char>(console_input[console_taken++]);
@@ -401,14 +488,14 @@ bool input_is_terminal()
 }
 
 // The console edits the line itself: its cursor keys and its history.
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &)
+bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)
 {
     static const bool from_console = is_console(handle_of(stdin));
     line.clear();
     terminated = false;
     bool any = false;
     int c;
-    while (line.size() < longest + 2 && (c = from_console ? read_input_byte() : std::getc(stdin)) != EOF) {
+    while (line.size() < longest + 2 && (c = from_console ? read_input_byte(help) : std::getc(stdin)) != EOF) {
         any = true;
         if (c == '\n') {
             terminated = true;
@@ -417,4 +504,21 @@ bool read_input_line(std::string &line, bool &terminated, std::size_t longest, c
         line += static_cast<char>(c);
     }
     return any;
+}
+
+// Text that is not UTF-8 is in the console's input code page, as cmd's
+// echo writes a file.
+std::string name_from_redirected_answer(const std::string &answer)
+{
+    if (is_utf8(answer.data(), answer.size()) || answer.size() > INT_MAX)
+        return answer;
+    UINT page = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
+    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, answer.data(), static_cast<int>(answer.size()), nullptr, 0);
+    if (length <= 0)
+        return answer;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, answer.data(), static_cast<int>(answer.size()), &wide[0],
+                            length) != length)
+        return answer;
+    return to_utf8(wide.data(), wide.size());
 }

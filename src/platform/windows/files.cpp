@@ -167,30 +167,13 @@ namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A name that is not UTF-8 is an answer read from a file or a pipe in the
-// console's input code page, the one in which cmd's echo writes a file
-// (the OEM code page without a console): it is read in that code page.
-// Names from the command line and the console are UTF-8 always.
-bool from_input_code_page(const char *name, std::wstring &wide)
-{
-    UINT page = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
-    std::size_t size = std::strlen(name);
-    if (size > INT_MAX)
-        return false;
-    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, name, static_cast<int>(size), nullptr, 0);
-    if (length <= 0)
-        return false;
-    wide.resize(static_cast<std::size_t>(length));
-    return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, name, static_cast<int>(size), &wide[0], length) == length;
-}
-
 // The name as the file functions take it: in UTF-16 and, when its full
 // path is too long for MAX_PATH, as the "\\?\" form of that full path,
-// which the system takes up to 32767 units long. False for a name that
-// cannot be read in either encoding.
+// which the system takes up to 32767 units long. False for a name that is
+// not UTF-8, the program's encoding of names.
 bool system_path(const char *name, std::wstring &path)
 {
-    if (!to_wide(name, std::strlen(name), path, true) && !from_input_code_page(name, path))
+    if (!to_wide(name, std::strlen(name), path, true))
         return false;
     // Already a path in the system's own namespaces: "\\?\", "\\.\".
     if (path.compare(0, 4, L"\\\\?\\") == 0 || path.compare(0, 4, L"\\\\.\\") == 0)
@@ -326,4 +309,21 @@ standard_streams streams_leading_to(const char *name)
     kind input_kind = identify(named, input);
     CloseHandle(named);
     return streams_leading_to(input_kind, input);
+}
+
+void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
+                       void *context)
+{
+    std::wstring pattern;
+    if (!system_path((folder + "*").c_str(), pattern))
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        take(to_utf8(found.cFileName, std::wcslen(found.cFileName)), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+             context);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }

@@ -2,6 +2,8 @@
 // that it is neither echoed nor waits for Enter, whatever standard input is.
 #include <windows.h>
 
+#include <string>
+
 #include "platform.h"
 
 namespace {
@@ -34,17 +36,16 @@ bool is_modifier(WORD key)
 }
 
 // The first byte of the character's UTF-8 form. A high surrogate alone
-// gives it for a character from U+10000 on.
+// gives it for a character from U+10000 on: the low one changes only the
+// later bytes.
 unsigned char first_utf8_byte(wchar_t unit)
 {
-    unsigned code = unit;
-    if (code < 0x80)
-        return static_cast<unsigned char>(code);
-    if (code < 0x800)
-        return static_cast<unsigned char>(0xc0 | code >> 6);
+    char32_t code = unit;
     if (IS_HIGH_SURROGATE(unit))
-        return static_cast<unsigned char>(0xf0 | (code - 0xd800 + 0x40) >> 8);
-    return static_cast<unsigned char>(0xe0 | code >> 12);
+        code = 0x10000 + ((code - 0xd800) << 10);
+    std::string bytes;
+    utf8_append(bytes, code);
+    return static_cast<unsigned char>(bytes[0]);
 }
 
 }  // namespace
