@@ -75,7 +75,7 @@ void each_choice(const answer_help &help, const std::string &typed, take_choice 
 {
     if (help.complete == completion::file_names)
         each_file_choice(typed, take, context);
-    else if (help.complete == completion::lump_names && help.each_lump_choice != nullptr)
+    else if (help.each_lump_choice != nullptr)
         help.each_lump_choice(typed, take, context);
 }
 

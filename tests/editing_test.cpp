@@ -376,6 +376,22 @@ TEST(Editing, ChoicesAreListedInAsManyColumnsAsTheTerminalHolds)
     }
 }
 
+// At the lump-name question of -n, where the name is new, Tab has nothing
+// to offer: it rings the bell and puts nothing into the answer.
+TEST(Editing, TabOffersNothingForANewLumpName)
+{
+    EDITOR_ONLY();
+    session s;
+    s.dir.write("raw.lmp", "data");
+    s.start({"raw.lmp", "-n"});
+    s.answer("Enter the name of the pwad to create: ", "new.wad\r");
+    s.answer("Enter the name of the directory entry for this data: ", "ma" + TAB + TAB + "p\r");
+    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+    EXPECT_EQ(s.dir.read("new.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "MAP"));
+    std::string out = s.t->output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 2);
+}
+
 // Up goes back through the answers given before in the run; an empty
 // answer, which the lump's name is asked again after, is not one of them.
 TEST(Editing, UpRecallsAnEarlierAnswer)
