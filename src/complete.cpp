@@ -31,13 +31,11 @@ std::size_t name_start(const std::string &typed)
 
 bool begins_as(const std::string &name, const std::string &start)
 {
-    if (name.size() < start.size())
-        return false;
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        if (NAMES_IGNORE_CASE ? folded(name[i]) != folded(start[i]) : name[i] != start[i])
-            return false;
-    }
-    return true;
+    std::size_t same = 0;
+    while (same < name.size() && same < start.size() &&
+           (NAMES_IGNORE_CASE ? folded(name[same]) == folded(start[same]) : name[same] == start[same]))
+        ++same;
+    return same == start.size();
 }
 
 struct file_search {

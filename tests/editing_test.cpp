@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -230,8 +232,12 @@ TEST(Editing, TabCompletesALumpNameAndListsTheChoices)
 {
     EDITOR_ONLY();
     session s;
-    // A name the directory holds twice is listed once.
-    s.dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}, {"MAP01", ""}, {"THINGS", "things"}, {"MAP01", ""}}));
+    // A name the directory holds twice is listed once, whatever the bytes
+    // behind its zero byte.
+    s.dir.write("GAME.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"},
+                                         {"MAP01", ""},
+                                         {"THINGS", "things"},
+                                         {std::string("MAP01\0xy", 8), ""}}));
     s.start({"GAME.WAD", "-e"});
     s.answer(RAW_QUESTION, "out.raw\r");
     s.answer(LUMP_QUESTION, "map" + TAB + TAB);
@@ -326,6 +332,13 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
                 << c.what << ": more than the line is written below the list";
         }
     }
+}
+
+std::string in_small_letters(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 std::string in_capitals(std::string text)
@@ -701,9 +714,90 @@ TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
         std::string out = s.t->output();
         EXPECT_EQ(out.find(QUESTION_26) != std::string::npos, c.asked) << c.what << "\n" << out;
         EXPECT_EQ(out.find("snd01  snd02") != std::string::npos, c.listed) << c.what << "\n" << out;
+        // The answer to the question ends its line: the list, or the line
+        // again, comes below it.
+        if (c.asked) {
+            EXPECT_TRUE(shows(*s.t, "possibilities? (y or n)\n" + (c.listed ? "snd01  snd02" : LUMP_QUESTION + "snd01")))
+                << c.what << "\n" << out;
+        }
         EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), c.bells) << c.what;
         EXPECT_EQ(s.dir.read("out.raw"), "sound") << c.what;
     }
+}
+
+// The list holds each name of the directory once, as far as the names it
+// remembers go: 8192 of them, whatever the size of the directory, so that
+// a name stored again after that many others is listed again.
+TEST(Editing, EachNameIsListedOnceAsFarAsTheNamesRememberedGo)
+{
+    EDITOR_ONLY();
+    auto numbered = [](int n) {
+        std::string digits = std::to_string(n);
+        return "N" + std::string(7 - digits.size(), '0') + digits;
+    };
+    const struct {
+        const char *what;
+        int names;
+        std::vector<std::string> again;  // stored once more, after all the others
+        std::vector<int> shown;          // how often each of them is listed
+        int count;                       // the choices the question counts
+    } cases[] = {
+        {"a thousand, and two stored twice", 1000, {"N0000007", "N0000999"}, {1, 1}, 1000},
+        {"the 8192nd stored again", 8192, {"N0008191"}, {1}, 8192},
+        {"the 8193rd stored again", 8193, {"N0008192", "N0000000"}, {2, 1}, 8194},
+    };
+    for (const auto &c : cases) {
+        std::vector<lump> lumps;
+        for (int n = 0; n < c.names; ++n)
+            lumps.push_back({numbered(n), ""});
+        for (const std::string &name : c.again)
+            lumps.push_back({name, ""});
+        session s;
+        s.dir.write("GAME.WAD", wad("PWAD", lumps));
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, "out.raw\r");
+        s.answer(LUMP_QUESTION, "n" + TAB + TAB);
+        ASSERT_TRUE(s.t->wait_for("Display all " + std::to_string(c.count) + " possibilities? (y or n)")) << c.what;
+        s.t->type("y");
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << c.what;
+        s.t->type(CTRL_U + "x\r");
+        EXPECT_EQ(s.t->wait_exit(), 255) << c.what;
+        std::string out = s.t->output();
+        for (int n = 0; n < c.names; n += 97)
+            EXPECT_EQ(occurrences(out, in_small_letters(numbered(n))), 1) << c.what << ": " << numbered(n);
+        for (std::size_t i = 0; i < c.again.size(); ++i)
+            EXPECT_EQ(occurrences(out, in_small_letters(c.again[i])), c.shown[i]) << c.what << ": " << c.again[i];
+    }
+}
+
+// A hang-up at the question while signals cut the editor's wait short:
+// the read that finds the terminal gone is the end of the input, and is
+// not made again.
+TEST(Editing, AHangUpWhileSignalsCutTheWaitShortEndsTheInput)
+{
+    EDITOR_ONLY();
+    session s;
+    s.options.wrapper = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+#ifdef LUMPJACK_SANITIZED
+    // The leak check at the end stops the program's threads, which signals
+    // still arriving would set going again.
+    s.options.wrapper.insert(s.options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "out.raw\r");
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION));
+    ASSERT_TRUE(s.t->wait_for_key_mode());
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        while (!stop)
+            s.t->send_signal(SIGCONT);
+    });
+    EXPECT_TRUE(s.t->still_running_after(100));
+    s.t->hang_up();
+    stop = true;
+    flood.join();
+    EXPECT_EQ(s.t->wait_exit(), 255) << "-1: still running after the hang-up";
+    EXPECT_FALSE(s.dir.exists("out.raw"));
 }
 
 // Tab keeps no more of the directory than the answer needs: on a million

@@ -483,6 +483,8 @@ TEST(Answers, AByteOrderMarkAtTheStartIsNoPartOfTheFirstAnswer)
         {"before the longest first answer and a byte more", MARK + longest_path + "x\nmapinfo\n", FIRST_QUESTION + TOO_LONG,
          "", true},
         {"alone", MARK, FIRST_QUESTION + "\nError - Unexpected end of input. Exiting.", "", false},
+        {"before an answer that the input ends", MARK + "bom.raw",
+         asked + "\nError - Unexpected end of input. Exiting.", "", false},
         {"before the second answer", "out.raw\n" + MARK + "mapinfo\n",
          asked + "\nSearching E.WAD for " + MARK + "MAPINFO...Directory entry: " + MARK + "MAPINFO was not found! Exiting.",
          "", false},

@@ -82,6 +82,8 @@ TEST(Utf8Rule, TextIsUtf8WhenEveryHighByteBelongsToACharacter)
         {"\xc3\xa9t\xc3\xa9.lmp", true},
         {"\xf0\x9f\x98\x80", true},
         {"\x82t\x82.lmp", false},           // code page 437
+        {"a\x80", false},                   // the lowest continuation byte alone
+        {"\x7f", true},
         {"caf\xc3", false},                 // cut inside a character
         {"\xed\xa0\x80", false},            // a surrogate
         {"\xc0\xaf", false},                // an overlong "/"

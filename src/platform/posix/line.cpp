@@ -3,7 +3,6 @@
 // answers given before in the run, and Tab to complete a file name or one
 // of the WAD's lump names, with the choices the program gives.
 #include <histedit.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,7 +12,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "backend.h"
@@ -269,13 +267,12 @@ void bind_keys()
         el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
 }
 
-// The editor draws UTF-8, as terminals send it, also where the locale is
-// C or POSIX (a cron job's, a container's): there it takes C.UTF-8's
-// character classes and widths.
+// The editor draws UTF-8, as terminals send it, whatever the locale (C or
+// POSIX in a cron job, a container): it takes C.UTF-8's character classes
+// and widths, or the user's where there is no C.UTF-8.
 void use_utf8_characters()
 {
-    std::setlocale(LC_CTYPE, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale(LC_CTYPE, "");
 }
 

@@ -1,0 +1,93 @@
+// What Tab offers, called in this process with a directory of its own: what
+// the choices share, how many there are, and the order in which the
+// Windows console steps through them.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform.h"
+
+namespace {
+
+std::vector<std::string> names;
+
+// The choices a question offers: here, those of `names` that begin as typed.
+void each_name(const std::string &typed, void (*take)(const std::string &choice, void *context), void *context)
+{
+    for (const std::string &name : names) {
+        if (name.compare(0, typed.size(), typed) == 0)
+            take(name, context);
+    }
+}
+
+const answer_help LUMPS{completion::lump_names, each_name};
+
+TEST(Choices, WhatTheyShareAndHowManyThereAre)
+{
+    const struct {
+        const char *what;
+        std::vector<std::string> names;
+        std::string typed, common;
+        std::size_t count, widest;
+    } cases[] = {
+        {"none", {"things"}, "x", "", 0, 0},
+        {"one", {"things", "map01"}, "t", "things", 1, 6},
+        {"two that agree beyond what is typed", {"map01", "mapinfo"}, "m", "map", 2, 7},
+        {"one the start of another", {"e1m1", "e1m10"}, "e", "e1m1", 2, 5},
+        {"two that agree no further than typed", {"abc", "axy"}, "a", "a", 2, 3},
+        // A UTF-8 character that the choices begin alike is not cut in two.
+        {"half of a character alike", {"\xc3\xa9" "1", "\xc3\xa8" "2"}, "", "", 2, 3},
+        {"a whole character alike", {"\xc3\xa9" "1", "\xc3\xa9" "2"}, "", "\xc3\xa9", 2, 3},
+        // Nothing that would control the terminal goes into the line.
+        {"a line feed alike", {"nl\nfake1", "nl\nfake2"}, "n", "nl", 2, 8},
+        {"a delete byte alike", {"d\x7f" "1", "d\x7f" "2"}, "", "d", 2, 3},
+        {"an escape in the one choice", {"e\x1b[31m"}, "", "e", 1, 6},
+    };
+    for (const auto &c : cases) {
+        names = c.names;
+        tab_choices found = find_choices(LUMPS, c.typed);
+        EXPECT_EQ(found.count, c.count) << c.what;
+        EXPECT_EQ(found.common, c.common) << c.what;
+        EXPECT_EQ(found.widest, c.widest) << c.what;
+    }
+}
+
+// Forward by name, letter case aside, then round to the first; backward the
+// other way; from nothing, the first or the last.
+TEST(Choices, StepInTheOrderOfTheirNames)
+{
+    names = {"map01", "MAPINFO", "map1", "Map01", "e1m1"};
+    const struct {
+        std::string current;
+        bool forward;
+        std::string next;
+    } cases[] = {
+        {"", true, "e1m1"},        {"e1m1", true, "Map01"},   {"Map01", true, "map01"},
+        {"map01", true, "map1"},   {"map1", true, "MAPINFO"}, {"MAPINFO", true, "e1m1"},
+        {"", false, "MAPINFO"},    {"MAPINFO", false, "map1"}, {"map1", false, "map01"},
+        {"map01", false, "Map01"}, {"e1m1", false, "MAPINFO"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(adjacent_choice(LUMPS, "", c.current, c.forward), c.next) << c.current << (c.forward ? " +" : " -");
+    names = {};
+    EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), "");
+}
+
+// File names in a folder of this machine: each as a whole answer, the
+// folder as typed in front, a folder's own name with the separator behind.
+TEST(Choices, FileNamesAreWholeAnswers)
+{
+    const answer_help FILES{completion::file_names};
+    tab_choices found = find_choices(FILES, LUMPJACK_SOURCE_DIR "/tests/harn");
+    EXPECT_EQ(found.count, 1u);
+    EXPECT_EQ(found.common, LUMPJACK_SOURCE_DIR "/tests/harness/");
+    EXPECT_EQ(adjacent_choice(FILES, LUMPJACK_SOURCE_DIR "/tests/harness/wad_b", "", true),
+              LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.cpp");
+    EXPECT_EQ(adjacent_choice(FILES, LUMPJACK_SOURCE_DIR "/tests/harness/wad_b",
+                              LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.cpp", true),
+              LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.h");
+    EXPECT_EQ(find_choices(FILES, LUMPJACK_SOURCE_DIR "/tests/harness/no such name").count, 0u);
+}
+
+}  // namespace
