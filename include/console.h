@@ -21,6 +21,12 @@ void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 // Writes `size` bytes to standard output as they are.
 void print_text(const char *text, std::size_t size);
 
+// `name` as a terminal may show it: every byte that could control it
+// becomes "?", as `ls -q` shows names. `from_system` says the name is the
+// system's text (a file name) rather than bytes from a file (a lump name):
+// where the terminal may show Unicode, its printable characters show.
+std::string terminal_safe(const std::string &name, bool from_system);
+
 // A name (of a file, or typed at a prompt) as standard output shows it: on
 // a terminal, every byte that could control it becomes "?", since a file
 // name can come from anywhere; elsewhere, as it is.
@@ -35,10 +41,13 @@ std::string shown_lump_name(const char *name);
 // end_run says.
 void show_output();
 
-// Writes one line to standard error, behind "lumpjack: ". It starts on a
-// line of its own also where standard error and output are one terminal,
-// file or pipe.
-void warn(const char *format, ...) LUMPJACK_PRINTF(1, 2);
+// Drops the program output not yet written.
+void discard_output();
+
+// Writes `line` to standard error, behind "lumpjack: ", once standard
+// output so far is shown. It starts on a line of its own also where
+// standard error and output are one terminal, file or pipe.
+void warn(const std::string &line);
 
 // From now on nothing is written to standard error: it leads to the input.
 void mute_errors();

@@ -81,10 +81,12 @@ bool same_text_any_case(const char *a, const char *b);
 // then left as it was, or when it cannot be created.
 platform_file *create_output(const char *name);
 
-// Keeps the input from being written through a standard stream that leads
+// Opens the input, `typed_filename`, for reading; null when it cannot be
+// opened. The input is never written through a standard stream that leads
 // to it: the run ends, before anything is written to standard output, when
-// standard output does; nothing is written to standard error when it does.
-void guard_input(standard_streams streams);
+// standard output does, and nothing is written to standard error when it
+// does.
+platform_file *open_guarded_input();
 
 // Opens `filename` for reading as `fp` and reads `wadheader`; ends the run
 // unless the file is an IWAD or a PWAD.

@@ -2,7 +2,9 @@
 // identity, standard output, error and input, and the page key. The
 // operations reach the system only through here; each platform has its own
 // implementation under src/platform/, which includes nothing of the
-// program's but this header.
+// program's but this header. A backend only makes the system's calls:
+// every rule about what it does with them is the program's, in src/, and
+// the few of those rules that a backend needs too are given at the end.
 #ifndef LUMPJACK_PLATFORM_H
 #define LUMPJACK_PLATFORM_H
 
@@ -27,21 +29,40 @@ void start_run(int &argc, char **&argv);
 // where it reads, and writes follow one another from the file's start.
 struct platform_file;
 
-// Opens an existing file for reading only, by `name` as typed or, where
-// file names are case-sensitive and no file has exactly that name, by the
-// one file in the same directory whose name differs from it only in letter
-// case. Directories never open; a FIFO waits for its writer. Null on
-// failure.
-platform_file *open_input(const char *name);
-
-enum class output_open {
-    opened,    // `file` is open for writing, created when it did not exist
-    is_input,  // the name leads to the file open as `input`; left as it was
-    failed,    // cannot be created, or cannot be told apart from the input
+// Which of standard output and standard error lead to the input, so that
+// writing to them would change it. A stream that cannot be told apart from
+// the input counts as leading to it, and `told` is false.
+struct standard_streams {
+    bool output = false;
+    bool error = false;
+    bool told = true;
 };
+
+// Finds the input by `name` as typed or, where file names are
+// case-sensitive and no file has exactly that name, by the one file in the
+// same directory whose name differs from it only in letter case; opens it
+// for reading only, and tells in `streams` which standard streams lead to
+// it: to the file opened or, where it cannot be opened, to the file the
+// name leads to (none when it leads nowhere). The name is looked up once.
+// Directories never open; a FIFO waits for its writer. Null when the file
+// cannot be opened.
+platform_file *open_input(const char *name, standard_streams &streams);
+
+// Whether two ways to a file lead to one file.
+enum class sameness { same, different, unknown };
+
+// Whether `name` leads to the file open as `input`, looked at by name, so
+// that the input is recognised even where it cannot be opened for writing;
+// a name that leads nowhere leads to another file.
+sameness names_same_file(const char *name, const platform_file *input);
+
 // Opens `name` for writing, creating it when it does not exist. An existing
-// file is never emptied here: empty_file does that once the caller is ready.
-output_open open_output(const char *name, const platform_file *input, platform_file *&file);
+// file is never emptied here: empty_file does that once the caller is
+// ready. Null when it cannot be opened.
+platform_file *open_output(const char *name);
+
+// Whether the files open as `a` and `b` are one.
+sameness same_file(const platform_file *a, const platform_file *b);
 
 // Cuts a file opened by open_output to length 0 (a device or a pipe is
 // left alone). False when the system refuses.
@@ -68,18 +89,9 @@ bool size_of(platform_file *file, std::uint64_t &size);
 // may not all be there.
 bool close_file(platform_file *file);
 
-// Which of standard output and standard error lead to the input: the file
-// open as `file`, or the file `name` leads to (found as open_input finds
-// it). Writing to them would change the input. A stream that cannot be
-// told apart from the input counts as leading to it, and `told` is false;
-// a name that leads nowhere (the open will say so) leads to no stream.
-struct standard_streams {
-    bool output = false;
-    bool error = false;
-    bool told = true;
-};
-standard_streams streams_leading_to(const platform_file *file);
-standard_streams streams_leading_to(const char *name);
+// The system's own words for why the last of the calls above that failed
+// did ("No space left on device"), as a message shows them.
+std::string failure_reason();
 
 // ---- Standard output, error and input --------------------------------------
 
@@ -91,36 +103,33 @@ bool output_is_terminal();
 bool error_is_terminal();
 bool error_shares_output();
 
-// `name` as a terminal may show it: every byte that could control the
-// terminal becomes "?". `from_system` says the name is the system's text
-// (a file name) rather than bytes from a file (a lump name).
-std::string terminal_safe(const std::string &name, bool from_system);
+// Whether a terminal may be shown the printable characters beyond ASCII
+// of a name that is the system's text: the Windows console, which is
+// written as Unicode, may; a POSIX terminal, which takes bytes that could
+// control it, may not.
+#ifdef _WIN32
+constexpr bool TERMINAL_SHOWS_UNICODE = true;
+#else
+constexpr bool TERMINAL_SHOWS_UNICODE = false;
+#endif
 
 // `name`, the system's text (a file name, a typed answer), as redirected
-// standard output holds it: on Windows in the console's output code page,
-// as the console's own commands write; elsewhere as it is. Lump names are
-// bytes, and are written as stored.
+// standard output or error holds it: on Windows in the console's output
+// code page, as the console's own commands write; elsewhere as it is. Lump
+// names are bytes, and are written as stored.
 std::string redirected_name(const std::string &name);
 
-// Writes `size` bytes of program output to standard output: at once on a
-// terminal, otherwise when the buffer fills or flush_output is called. A
-// failure is kept for flush_output to report.
-void write_output(const char *text, std::size_t size);
-
-// Writes out all program output so far; false, with errno set, when any of
-// it could not be written. A closed pipe ends the run quietly instead.
-bool flush_output();
-
-// The system's own words for `error`, an errno value that flush_output
-// has set: strerror's, or on Windows those of the system's error behind it.
-std::string error_reason(int error);
-
-// Drops the program output not yet written.
-void discard_output();
-
-// Writes `size` bytes to standard error at once. Its own failure is not
-// reported: there is nowhere left to report it.
-void write_error(const char *text, std::size_t size);
+// Writes all of `size` bytes to standard output, or to standard error, as
+// they are: on Windows the console takes them as the Unicode text they
+// are, and a file or a pipe gets each "\n" as "\r\n", as text files have
+// it there.
+enum class stream_write {
+    written,
+    failed,       // failure_reason says why
+    reader_gone,  // a pipe whose reader has closed it
+};
+enum class standard_stream { output, error };
+stream_write write_standard(standard_stream stream, const char *text, std::size_t size);
 
 // True when standard input is a terminal (the console on Windows).
 bool input_is_terminal();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "platform.h"
 
 namespace {
@@ -201,9 +202,4 @@ std::string adjacent_choice(const answer_help &help, const std::string &typed, c
     neighbour_search search{current, forward, {}, {}};
     each_choice(help, typed, consider, &search);
     return search.any_next ? search.next : search.first;
-}
-
-std::string choices_question(std::size_t count)
-{
-    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
 }

@@ -1,33 +1,106 @@
-// The console dialogue: what the program prints, the answers it reads, and
-// the one way a run ends.
+// The console dialogue: what the program prints and the answers it reads,
+// standard output's buffer and its failure, what a terminal may be shown,
+// and the one way a run ends.
 #include "console.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "messages.h"
 #include "platform.h"
 
 namespace {
 
-// Whether the screen's current line, or standard output so far, ends with
-// a line break; nothing printed counts as ending with one.
+// ---- Standard output
+
+// Program output not yet written: where standard output is a file or a
+// pipe, up to a buffer's worth; on a terminal, which is written through at
+// once, only the start of a UTF-8 character that a later write completes.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
+char output_buffer[OUTPUT_BUFFER_SIZE];
+std::size_t output_used;
+// After the first failure to write standard output, which `output_failure`
+// words, nothing more is tried.
+bool output_failed;
+std::string output_failure;
+
+// Writes the first `size` bytes of the buffer and keeps the rest. A closed
+// pipe ends the run quietly, as it ends cat.
+void write_buffered(std::size_t size)
+{
+    if (size == 0)
+        return;
+    if (!output_failed) {
+        switch (write_standard(standard_stream::output, output_buffer, size)) {
+        case stream_write::written:
+            break;
+        case stream_write::failed:
+            output_failed = true;
+            output_failure = failure_reason();
+            break;
+        case stream_write::reader_gone:
+            std::_Exit(255);
+        }
+    }
+    output_used -= size;
+    std::memmove(output_buffer, output_buffer + size, output_used);
+}
+
+// How much of the buffer is whole UTF-8 characters: all of it but the
+// bytes at its end that begin a character and could still go on.
+std::size_t whole_characters()
+{
+    for (std::size_t back = 1; back <= 3 && back <= output_used; ++back) {
+        std::size_t at = output_used - back;
+        unsigned char lead = static_cast<unsigned char>(output_buffer[at]);
+        if (utf8_lead_length(lead) <= back)
+            continue;
+        for (std::size_t i = 1; i < back; ++i) {
+            if (!utf8_follows(lead, i, static_cast<unsigned char>(output_buffer[at + i])))
+                return output_used;
+        }
+        return at;
+    }
+    return output_used;
+}
+
+void write_output(const char *text, std::size_t size)
+{
+    while (size > 0) {
+        if (output_used == OUTPUT_BUFFER_SIZE)
+            write_buffered(output_used);
+        std::size_t part = OUTPUT_BUFFER_SIZE - output_used;
+        if (part > size)
+            part = size;
+        std::memcpy(output_buffer + output_used, text, part);
+        output_used += part;
+        text += part;
+        size -= part;
+    }
+    if (output_is_terminal())
+        write_buffered(whole_characters());
+}
+
+// ---- The screen's line
+
+// Whether standard output so far ends with a line break; nothing printed
+// counts as ending with one.
 bool at_line_start = true;
 bool errors_muted;
-// What stands on the current line of standard output: the question, when
-// an answer is asked for.
+// What stands on the current line of standard output, kept only where an
+// answer is typed on the terminal that shows it, whose editor draws the
+// question again.
 std::string current_line;
 
 void note_written(const char *text, std::size_t size)
 {
     const char *end = text + size;
     at_line_start = end[-1] == '\n';
-    // The line is only ever drawn again where an answer is typed on the
-    // terminal that shows it.
-    if (!output_is_terminal() || !input_is_terminal())
+    static const bool drawn_again = output_is_terminal() && input_is_terminal();
+    if (!drawn_again)
         return;
     const char *line = text;
     for (const void *found; (found = std::memchr(line, '\n', static_cast<std::size_t>(end - line))) != nullptr;)
@@ -38,47 +111,13 @@ void note_written(const char *text, std::size_t size)
         current_line.append(text, size);
 }
 
-std::string formatted(const char *format, std::va_list arguments)
-{
-    std::va_list again;
-    va_copy(again, arguments);
-    char small[256];
-    int length = std::vsnprintf(small, sizeof small, format, arguments);
-    std::string text;
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
-        text.assign(small, static_cast<std::size_t>(length));
-    } else if (length > 0) {
-        text.resize(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(&text[0], text.size(), format, again);
-        text.pop_back();
-    }
-    va_end(again);
-    return text;
-}
-
-void print_formatted(const char *format, std::va_list arguments)
-{
-    // Most lines fit here, so that a long listing allocates nothing.
-    std::va_list again;
-    va_copy(again, arguments);
-    char small[256];
-    int length = std::vsnprintf(small, sizeof small, format, arguments);
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
-        write_output(small, static_cast<std::size_t>(length));
-        note_written(small, static_cast<std::size_t>(length));
-    } else if (length > 0) {
-        std::string text = formatted(format, again);
-        write_output(text.data(), text.size());
-        note_written(text.data(), text.size());
-    }
-    va_end(again);
-}
+// ---- Standard error
 
 void print_error(const std::string &text)
 {
     if (errors_muted)
         return;
-    std::string line = "lumpjack: " + (error_is_terminal() ? terminal_safe(text, true) : text) + "\n";
+    std::string line = "lumpjack: " + (error_is_terminal() ? terminal_safe(text, true) : redirected_name(text)) + "\n";
     // The current line of standard output is ended first where both show.
     if (error_shares_output()) {
         if (!at_line_start)
@@ -86,7 +125,8 @@ void print_error(const std::string &text)
         at_line_start = true;
         current_line.clear();
     }
-    write_error(line.data(), line.size());
+    // Its own failure is not reported: there is nowhere left to report it.
+    write_standard(standard_stream::error, line.data(), line.size());
 }
 
 // A shell prompt that follows starts on a line of its own; output that is
@@ -94,14 +134,12 @@ void print_error(const std::string &text)
 void end_line_on_terminal()
 {
     if (!at_line_start && output_is_terminal())
-        print("\n");
+        print_text("\n", 1);
 }
 
-[[noreturn]] void output_failed()
+[[noreturn]] void output_failed_at_end()
 {
-    int error = errno;
-    print_error(std::string("error writing to standard output") + (error != 0 ? ": " : "") +
-                (error != 0 ? error_reason(error) : ""));
+    print_error(standard_output_failed(output_failure));
     std::exit(255);
 }
 
@@ -111,7 +149,18 @@ void print(const char *format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    print_formatted(format, arguments);
+    std::va_list again;
+    va_copy(again, arguments);
+    char small[256];
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
+        print_text(small, static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        std::vsnprintf(&text[0], text.size(), format, again);
+        print_text(text.data(), static_cast<std::size_t>(length));
+    }
+    va_end(again);
     va_end(arguments);
 }
 
@@ -121,6 +170,24 @@ void print_text(const char *text, std::size_t size)
         return;
     write_output(text, size);
     note_written(text, size);
+}
+
+std::string terminal_safe(const std::string &name, bool from_system)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = utf8_length(name.data() + i, name.size() - i);
+        // The C1 controls, U+0080 to U+009F, could control a terminal too.
+        if (TERMINAL_SHOWS_UNICODE && from_system && length > 1 && utf8_decode(name.data() + i, length) > 0x9f) {
+            shown.append(name, i, length);
+            i += length;
+            continue;
+        }
+        unsigned char byte = static_cast<unsigned char>(name[i]);
+        shown += byte >= 0x20 && byte <= 0x7e ? static_cast<char>(byte) : '?';
+        ++i;
+    }
+    return shown;
 }
 
 std::string shown(const char *name)
@@ -135,17 +202,20 @@ std::string shown_lump_name(const char *name)
 
 void show_output()
 {
-    if (!flush_output())
-        output_failed();
+    write_buffered(output_used);
+    if (output_failed)
+        output_failed_at_end();
 }
 
-void warn(const char *format, ...)
+void discard_output()
+{
+    output_used = 0;
+}
+
+void warn(const std::string &line)
 {
     show_output();
-    std::va_list arguments;
-    va_start(arguments, format);
-    print_error(formatted(format, arguments));
-    va_end(arguments);
+    print_error(line);
 }
 
 void mute_errors()
@@ -185,7 +255,7 @@ void read_line(char *buffer, std::size_t size, answer_help help)
         answered = terminated || !line.empty();
     }
     if (!answered)
-        fail("\nError - Unexpected end of input. Exiting.");
+        fail(text::end_of_input);
     // A "\r\n" right at the limit still ends an answer that fits.
     std::size_t length = line.size();
     if (terminated && length > 0 && line[length - 1] == '\r')
@@ -197,9 +267,9 @@ void read_line(char *buffer, std::size_t size, answer_help help)
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\0')
-            fail("\nError - Answer contains a zero byte. Exiting.");
+            fail(text::zero_byte_in_answer);
         if (i + 1 >= size && i < length)
-            fail("\nError - Answer is too long. Exiting.");
+            fail(text::answer_too_long);
     }
     std::memcpy(buffer, line.data(), length);
     buffer[length] = '\0';
@@ -208,16 +278,6 @@ void read_line(char *buffer, std::size_t size, answer_help help)
 void end_run(int status)
 {
     end_line_on_terminal();
-    if (!flush_output())
-        output_failed();
+    show_output();
     std::exit(status);
-}
-
-void fail(const char *format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    print_formatted(format, arguments);
-    va_end(arguments);
-    end_run(255);
 }

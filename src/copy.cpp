@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "console.h"
+#include "messages.h"
 #include "lumpjack.h"
 #include "platform.h"
 
@@ -12,7 +12,7 @@ void block_copy(platform_file *input, std::uint64_t from, platform_file *output,
 {
     void *buf = std::malloc(COPY_BUFFER_SIZE);
     if (buf == nullptr)
-        fail("\nMemory allocation error: need %ld bytes!", static_cast<long>(COPY_BUFFER_SIZE));
+        fail_no_memory(COPY_BUFFER_SIZE);
 
     // Whole blocks while more than one block remains, then the rest in one
     // read and one write. What did arrive of a short block is still written.
@@ -29,7 +29,7 @@ void block_copy(platform_file *input, std::uint64_t from, platform_file *output,
 
     std::free(buf);
     if (!write_ok)
-        fail("\nError writing to %s. Exiting.", shown(output_name).c_str());
+        fail(file_failure::writing, output_name);
     if (!read_ok)
-        fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+        fail(file_failure::reading, filename);
 }

@@ -8,6 +8,7 @@
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr std::uint64_t LARGEST_LUMP = INT32_MAX;
 void check_written(bool written, const char *outname)
 {
     if (!written)
-        fail("\nError writing to %s. Exiting.", shown(outname).c_str());
+        fail(file_failure::writing, outname);
 }
 
 }  // namespace
@@ -28,41 +29,37 @@ void create_wad()
     static char outname[NAME_BUFFER_SIZE];
     static char dir_name[NAME_BUFFER_SIZE];
 
-    // The banner comes before the raw input is opened, so the name is what
-    // tells whether standard output would write into it.
-    guard_input(streams_leading_to(typed_filename));
+    // Opened before the banner, so that not even the banner can reach the
+    // raw input through standard output; the open's failure is told after.
+    fp = open_guarded_input();
     title();
-    print("\nCreating new wad file from raw data...");
-
-    fp = open_input(typed_filename);
+    say(text::creating);
     if (fp == nullptr)
-        fail("\nError - Unable to open file: %s. Exiting.", shown(filename).c_str());
-    guard_input(streams_leading_to(fp));
+        fail(file_failure::cannot_open_raw_file, filename);
 
-    print("\nEnter the name of the pwad to create: ");
+    say(text::pwad_question);
     read_line(outname, sizeof outname, {completion::file_names});
     platform_file *outfile = create_output(outname);
 
     // The length comes from the file system, never from reading the file.
     std::uint64_t length = 0;
     if (!size_of(fp, length))
-        fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+        fail(file_failure::reading, filename);
     if (length == 0)
-        fail("\nError - Input file must contain data!. Exiting.");
+        fail(text::no_data);
     if (length > LARGEST_LUMP)
-        fail("\nError - Input file is too large for a wad file! Exiting.");
+        fail(text::too_large);
     std::uint32_t size = static_cast<std::uint32_t>(length);
 
     dir_name[0] = '\0';
     while (dir_name[0] == '\0') {
-        print("Enter the name of the directory entry for this data: ");
+        say(text::new_lump_question);
         read_line(dir_name, sizeof dir_name);
     }
     dir_name[LUMP_NAME_SIZE] = '\0';
     upper_case(dir_name);
 
-    print("\nInserting %s as %s entry in %s...\n", shown(filename).c_str(), shown_lump_name(dir_name).c_str(),
-          shown(outname).c_str());
+    print_inserting(filename, dir_name, outname);
 
     // An existing file keeps its bytes until the new ones are ready to go.
     check_written(empty_file(outfile), outname);
@@ -81,7 +78,7 @@ void create_wad()
 
     // The completion line only once the new file is known to be whole.
     check_written(close_file(outfile), outname);
-    print("%s created and written.", shown(outname).c_str());
+    print_created(outname);
     // The raw input was only read, so its close cannot lose anything.
     close_file(fp);
     fp = nullptr;

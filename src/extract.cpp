@@ -11,6 +11,7 @@
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"
+#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -99,31 +100,31 @@ void extract_entry()
 
     pwad_check();
     title();
-    print("\nExtracting raw data from a directory entry...");
-    print("\nEnter the name of the raw file to create: ");
+    say(text::extracting);
+    say(text::raw_file_question);
     read_line(rawname, sizeof rawname, {completion::file_names});
-    print("Enter the name of the directory entry to extract: ");
+    say(text::lump_to_extract_question);
     read_line(dir_name, sizeof dir_name, {completion::lump_names, each_lump_choice});
     upper_case(dir_name);
-    print("\nSearching %s for %s...", shown(filename).c_str(), shown_lump_name(dir_name).c_str());
+    print_searching(filename, dir_name);
 
     // The search ends where the directory does: at the end of the file, and
     // a count alone never keeps it going. A read error is no "not found".
     for (std::uint64_t ind = 1; ind <= wadheader.num_dir_entries && !found; ++ind) {
         entry_read got = read_entry(static_cast<std::uint32_t>(ind - 1), direntry);
         if (got == entry_read::failed)
-            fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+            fail(file_failure::reading, filename);
         if (got == entry_read::missing)
             break;
         found = name_matches(direntry, dir_name);
     }
     if (!found)
-        fail("Directory entry: %s was not found! Exiting.", shown_lump_name(dir_name).c_str());
+        fail_lump_not_found(dir_name);
 
-    print("Found! Extracting...");
+    say(text::found);
     platform_file *rawfile = create_output(rawname);
     if (!empty_file(rawfile))
-        fail("\nError - Could not create file: %s. Exiting.", shown(rawname).c_str());
+        fail(file_failure::cannot_create, rawname);
 
     block_copy(fp, direntry.startaddr, rawfile, direntry.length, rawname);
 
@@ -131,8 +132,8 @@ void extract_entry()
     close_file(fp);
     fp = nullptr;
     if (!close_file(rawfile))
-        fail("\nError writing to %s. Exiting.", shown(rawname).c_str());
+        fail(file_failure::writing, rawname);
 
-    print("Done.\n%s created and written.", shown(rawname).c_str());
+    print_extracted(rawname);
     end_run(0);
 }

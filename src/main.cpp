@@ -8,35 +8,20 @@
 #include "frontend.h"
 #include "listing.h"
 #include "lumpjack.h"
+#include "messages.h"
 #include "platform.h"
 
 void title()
 {
-    print("\t\t*** LumpJack v%s - (c) 2026 The LumpJack developers ***", LUMPJACK_VERSION);
+    print_banner();
 }
-
-namespace {
-
-void usage()
-{
-    title();
-    print("\n\t\tEmail: lumpjack@example.org\n\n");
-    print("Usage: LUMPJACK <inputfile> <option>\n");
-    print("Options:\n\t");
-    print("-l : list directory of PWAD or IWAD\n\t");
-    print("-n : create new pwad from a raw file\n\t");
-    print("-e : extract a pwad / iwad lump to a raw file\n\t");
-    print("[See lumpjack.txt for more information.]\n");
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {
     start_run(argc, argv);
 
     if (argc != 3) {
-        usage();
+        print_usage();
         end_run(0);
     }
 
@@ -49,14 +34,14 @@ int main(int argc, char *argv[])
 
     const char *option = argv[2];
     if (std::strlen(option) != 2)
-        fail("Error - Invalid option length. Exiting.");
+        fail(text::option_length);
     if (option[0] != '-')
-        fail("Error - Option must start with a '-'. Exiting.");
+        fail(text::option_dash);
     if (option[1] != 'l' && option[1] != 'n' && option[1] != 'e')
-        fail("Error - Option must be either -l, -n or -e. Exiting.");
+        fail(text::option_letter);
 
     if (!name_fits)
-        fail("\nError - Input file name is too long. Exiting.");
+        fail(text::input_name_too_long);
 
     switch (option[1]) {
     case 'l':

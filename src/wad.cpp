@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "messages.h"
 #include "platform.h"
 
 char filename[NAME_BUFFER_SIZE];
@@ -145,44 +146,52 @@ bool same_text_any_case(const char *a, const char *b)
 platform_file *create_output(const char *name)
 {
     if (same_text_any_case(name, filename))
-        fail("\nError - Cannot overwrite the input file! Exiting.");
-    platform_file *file = nullptr;
-    switch (open_output(name, fp, file)) {
-    case output_open::is_input:
-        fail("\nError - Cannot overwrite the input file! Exiting.");
-    case output_open::failed:
-        fail("\nError - Could not create file: %s. Exiting.", shown(name).c_str());
-    case output_open::opened:
+        fail(text::cannot_overwrite_input);
+    switch (names_same_file(name, fp)) {
+    case sameness::same:
+        fail(text::cannot_overwrite_input);
+    case sameness::unknown:
+        fail(file_failure::cannot_create, name);
+    case sameness::different:
         break;
+    }
+    // Never emptied by the open: the name may lead to the input by a way
+    // that the look by name could not see.
+    platform_file *file = open_output(name);
+    if (file == nullptr)
+        fail(file_failure::cannot_create, name);
+    sameness opened = same_file(file, fp);
+    if (opened != sameness::different) {
+        close_file(file);
+        if (opened == sameness::same)
+            fail(text::cannot_overwrite_input);
+        fail(file_failure::cannot_create, name);
     }
     return file;
 }
 
-void guard_input(standard_streams streams)
+platform_file *open_guarded_input()
 {
+    standard_streams streams;
+    platform_file *file = open_input(typed_filename, streams);
     if (streams.error)
         mute_errors();
     if (streams.output) {
         // What was printed before the input was known never reaches it.
         discard_output();
-        if (streams.told)
-            warn("%s: input file is standard output", filename);
-        else
-            warn("%s: standard output cannot be told apart from the input file", filename);
+        warn_input_is_standard_output(filename, streams.told);
         end_run(255);
     }
+    return file;
 }
 
 // Read-only: nothing is ever written to the input, so a WAD the user may
 // read but not write lists and extracts like any other.
 void pwad_check()
 {
-    // By name first, so that not even the open message reaches the input.
-    guard_input(streams_leading_to(typed_filename));
-    fp = open_input(typed_filename);
+    fp = open_guarded_input();
     if (fp == nullptr)
-        fail("\nError - Unable to open file: %s! Exiting.", shown(filename).c_str());
-    guard_input(streams_leading_to(fp));
+        fail(file_failure::cannot_open_wad, filename);
 
     // A header cut short keeps zero in the bytes that are not there.
     unsigned char bytes[WADHEADER_SIZE];
@@ -190,10 +199,10 @@ void pwad_check()
     file_read r = read_at(fp, 0, bytes, sizeof bytes);
     // A failing disk is not a file of the wrong kind.
     if (r.failed)
-        fail("\nError reading from %s. Exiting.", shown(filename).c_str());
+        fail(file_failure::reading, filename);
     header_length = r.got;
     decode(bytes, wadheader);
 
     if (std::memcmp(wadheader.type, "PWAD", 4) != 0 && std::memcmp(wadheader.type, "IWAD", 4) != 0)
-        fail("\nError - Input file is not a valid wad file!!! Exiting.");
+        fail(text::not_a_wad);
 }

@@ -68,9 +68,11 @@ struct copy_files {
     copy_files(const std::string &bytes, const std::string &head)
     {
         dir.write("input", bytes);
-        input = open_input(dir.at("input").c_str());
+        standard_streams streams;
+        input = open_input(dir.at("input").c_str(), streams);
         EXPECT_NE(input, nullptr);
-        EXPECT_EQ(open_output(dir.at("output").c_str(), input, output), output_open::opened);
+        output = open_output(dir.at("output").c_str());
+        EXPECT_NE(output, nullptr);
         EXPECT_TRUE(write_all(output, head.data(), head.size()));
     }
     std::string output_bytes()
@@ -126,11 +128,12 @@ TEST(BlockCopy, APipeIsCopiedOnFromWhereItIs)
     ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(ends[1]);
     test::scratch dir;
-    platform_file *input = open_input(("/dev/fd/" + std::to_string(ends[0])).c_str());
+    standard_streams streams;
+    platform_file *input = open_input(("/dev/fd/" + std::to_string(ends[0])).c_str(), streams);
     close(ends[0]);
     ASSERT_NE(input, nullptr);
-    platform_file *output = nullptr;
-    ASSERT_EQ(open_output(dir.at("output").c_str(), input, output), output_open::opened);
+    platform_file *output = open_output(dir.at("output").c_str());
+    ASSERT_NE(output, nullptr);
 
     char head[10];
     ASSERT_EQ(read_at(input, 0, head, sizeof head).got, sizeof head);

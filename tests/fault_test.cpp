@@ -81,6 +81,7 @@ enum class repeated {
     entries_unread,       // a listing: entries from this read's first on are shown blank, with a warning
     cut_off,              // no later write gets out, on standard output or error
     muted,                // as passed_over, and nothing is written to standard error from then on
+    refuses,              // the standard streams cannot be told from the input either: refused there
 };
 
 enum class role {
@@ -128,8 +129,11 @@ const rule RULES[] = {
     {role::stream_pairing, "the comparison of standard error with standard output", COMPLETES, COMPLETES,
      repeated::passed_over},
     {role::input_open, "the open of the input", COMPLETES, reports(message::cannot_open), repeated::same},
+    // The input just opened that cannot be looked at is not opened; its
+    // name then tells whether a standard stream leads to it, as when the
+    // open fails, unless that look fails too.
     {role::input_check, "the fstat of the input just opened", reports(message::cannot_open),
-     reports(message::cannot_open), repeated::same},
+     reports(message::cannot_open), repeated::refuses},
     {role::header_read, "the read of the header", COMPLETES, reports(message::read_error), repeated::same},
     {role::search_read, "a read of the directory in the search", COMPLETES, COMPLETES, repeated::read_error},
     {role::listing_read, "a read of the directory in the listing", COMPLETES, COMPLETES, repeated::entries_unread},
@@ -489,14 +493,16 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
         } else if (name == "newfstatat" && fd == input && input >= 0) {
             // The first checks what was opened; one followed by those of the
             // standard streams compares them with it; before the file to
-            // create is opened, one tells that file from it; after, one
-            // gives the raw file's length.
+            // create is opened, and right after that file's own, one tells
+            // that file from it; after, one gives the raw file's length.
             if (!input_checked)
                 what = role::input_check;
             else if (is_call_to(next, "newfstatat", 1))
                 what = role::output_guard;
+            else if (output < 0 || (output >= 0 && is_call_to(previous, "newfstatat", output)))
+                what = role::input_identity;
             else
-                what = output < 0 ? role::input_identity : role::input_size;
+                what = role::input_size;
             input_checked = true;
         } else if (name == "newfstatat" && fd == output && output >= 0) {
             // The one right before the truncation sees whether the file can
@@ -552,6 +558,10 @@ struct verdict {
     // Refused because standard output could not be told apart from the
     // input while standard error still could: the refusal says so there.
     bool stdout_untold = false;
+    // Refused as the run without failures is, its refusal said as there:
+    // the failure ends a run whose standard output is the input, which the
+    // input's name still tells.
+    bool refused_as_clean = false;
 };
 
 // The verdict of a failure of call `at` that ends as `expected` says.
@@ -559,8 +569,10 @@ verdict ending_at(const traced_run &t, std::size_t at, outcome expected, std::si
 {
     verdict v{expected, {at}, printed, SIZE_MAX, error};
     // A message for standard output that is the input is not written.
-    if (t.stdout_is_input && v.expected.how == ending::reports)
+    if (t.stdout_is_input && v.expected.how == ending::reports) {
         v.expected = {ending::refuses};
+        v.refused_as_clean = true;
+    }
     // A failed write to standard output ends the run then, or at its end.
     if (v.expected.how == ending::stdout_fails)
         v.ends_at.push_back(t.calls.size());
@@ -602,6 +614,8 @@ verdict every_later(const traced_run &t, std::size_t from)
             return ending_at(t, i, reports(message::read_error), v.printed, v.error);
         case repeated::same:
             return ending_at(t, i, r.on_error, v.printed, v.error);
+        case repeated::refuses:
+            return ending_at(t, i, {ending::refuses}, v.printed, v.error);
         case repeated::cut_off:
             // When writes fail for good the run ends there, or else at the
             // first write to the file being created, or at its end.
@@ -758,9 +772,10 @@ public:
             EXPECT_TRUE(same_bytes(out, "")) << where << ": standard output";
             // Standard error says why only where it is known not to be the
             // input: a stream that may be the input is never written.
-            EXPECT_EQ(r.err, v.stdout_untold ? "lumpjack: " + s_.shown +
-                                                   ": standard output cannot be told apart from the input file\n"
-                                             : "")
+            EXPECT_EQ(r.err, v.stdout_untold      ? "lumpjack: " + s_.shown +
+                                                         ": standard output cannot be told apart from the input file\n"
+                             : v.refused_as_clean ? s_.err
+                                                  : "")
                 << where;
             EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
             break;
@@ -1006,10 +1021,10 @@ TEST(Faults, AClosedStandardDescriptorIsTakenByTheNullDeviceOrTheRunEnds)
     }
 }
 
-// Standard output is compared with the input twice: by the input's name,
-// before a word is written, and by the file opened. Should the look-up by
-// name miss the input (it was put in place right after), the file opened
-// still tells, and the run is refused before anything reaches the input.
+// Standard output is compared with the input by the file opened, before a
+// word is written: should the look-up by name miss the input (it was put
+// in place right after), the file opened still tells, and the run is
+// refused before anything reaches the input.
 TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
 {
     NEEDS_STRACE();
@@ -1027,16 +1042,14 @@ TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
         const std::vector<std::string> args = {c.input, c.option};
         run_options options{dir.path(), c.answers};
         options.redirections = ">>" + c.input;
-        // The look-up that standard output is compared with comes right
-        // before standard output's own fstat.
+        // The look-up of the input's name, before it is opened.
         const std::vector<std::string> calls = traced_calls("newfstatat", args, options);
         int look_up = 0;
-        for (std::size_t i = 0; i + 1 < calls.size() && look_up == 0; ++i) {
-            if (calls[i].find("(AT_FDCWD, \"" + c.input + "\"") != std::string::npos &&
-                starts_with(calls[i + 1], "newfstatat(1,"))
+        for (std::size_t i = 0; i < calls.size() && look_up == 0; ++i) {
+            if (calls[i].find("(AT_FDCWD, \"" + c.input + "\"") != std::string::npos)
                 look_up = static_cast<int>(i) + 1;
         }
-        ASSERT_GT(look_up, 0) << c.option << ": standard output is never compared with the input by its name";
+        ASSERT_GT(look_up, 0) << c.option << ": the input's name is never looked up";
         ASSERT_EQ(dir.read(c.input), bytes) << c.option << ": the run without failures wrote to its input";
 
         options.wrapper = failing_call("newfstatat", "ENOENT", look_up);

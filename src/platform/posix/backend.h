@@ -9,6 +9,14 @@
 #include "platform.h"
 #include "platform_file.h"
 
+// Writes all of `size` bytes to `fd`, each call tried again when a signal
+// interrupts it and a short write continued; false when it fails, with its
+// failure kept for failure_reason.
+bool write_fully(int fd, const char *bytes, std::size_t size);
+
+// Keeps errno, the failure of the call just made, for failure_reason.
+void keep_failure();
+
 // While the program has the terminal `tty` in a mode of its own (the page
 // key's, the line editor's), every signal that would end the run puts the
 // user's mode `saved` back first and then ends it, and Ctrl-Z suspends it

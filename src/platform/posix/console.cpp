@@ -1,6 +1,6 @@
 // POSIX: standard output, error and input, by their descriptors. Every
-// call is tried again when a signal interrupts it, and a short write is
-// continued, so that only a real failure ends the run.
+// read is tried again when a signal interrupts it, so that only a real
+// failure ends the input.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,41 +12,6 @@
 #include "platform.h"
 
 namespace {
-
-// Program output waiting to be written, and the errno of the first failure
-// to write it, after which nothing more is tried.
-char output_buffer[65536];
-std::size_t output_used;
-int output_error;
-
-bool write_descriptor(int fd, const char *text, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = write(fd, text, size);
-        if (n > 0) {
-            text += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            errno = EIO;  // nothing written, and nothing said why
-            return false;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void write_buffered_output()
-{
-    if (output_used > 0 && output_error == 0 && !write_descriptor(STDOUT_FILENO, output_buffer, output_used)) {
-        output_error = errno;
-        // SIGPIPE ends the run before a closed pipe is ever reported; should
-        // it not, the end is just as quiet.
-        if (output_error == EPIPE)
-            std::_Exit(255);
-    }
-    output_used = 0;
-}
 
 // Standard input, read a block at a time.
 char input_buffer[4096];
@@ -109,56 +74,13 @@ std::string name_from_redirected_answer(const std::string &answer)
     return answer;
 }
 
-std::string error_reason(int error)
+// A closed pipe ends the run by SIGPIPE before a write can say so; should
+// it not (the signal blocked by a parent), its EPIPE says the same.
+stream_write write_standard(standard_stream stream, const char *text, std::size_t size)
 {
-    return std::strerror(error);
-}
-
-std::string terminal_safe(const std::string &name, bool)
-{
-    std::string shown = name;
-    for (char &c : shown) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7e)
-            c = '?';
-    }
-    return shown;
-}
-
-void write_output(const char *text, std::size_t size)
-{
-    while (size > 0) {
-        if (output_used == sizeof output_buffer)
-            write_buffered_output();
-        std::size_t part = sizeof output_buffer - output_used;
-        if (part > size)
-            part = size;
-        std::memcpy(output_buffer + output_used, text, part);
-        output_used += part;
-        text += part;
-        size -= part;
-    }
-    if (output_is_terminal())
-        write_buffered_output();
-}
-
-bool flush_output()
-{
-    write_buffered_output();
-    errno = output_error;
-    return output_error == 0;
-}
-
-void discard_output()
-{
-    output_used = 0;
-}
-
-void write_error(const char *text, std::size_t size)
-{
-    int saved = errno;
-    write_descriptor(STDERR_FILENO, text, size);
-    errno = saved;
+    if (write_fully(stream == standard_stream::error ? STDERR_FILENO : STDOUT_FILENO, text, size))
+        return stream_write::written;
+    return errno == EPIPE ? stream_write::reader_gone : stream_write::failed;
 }
 
 bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)

@@ -104,76 +104,69 @@ void start_run(int &, char **&)
     }
 }
 
-platform_file *open_input(const char *name)
+platform_file *open_input(const char *name, standard_streams &streams)
 {
+    streams = {};
     std::string path = existing_name(name);
-    if (path.empty())
+    if (path.empty()) {
+        errno = ENOENT;
+        keep_failure();
         return nullptr;
+    }
     // A FIFO's open waits for its writer, as cat's does.
     int fd;
     while ((fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
-    if (fd < 0)
-        return nullptr;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fd >= 0 && fstat(fd, &info) == 0) {
+        streams = streams_leading_to(info);
+        if (!S_ISDIR(info.st_mode))
+            return file_of(fd);
         close(fd);
+        errno = EISDIR;
+        keep_failure();
+        return nullptr;
+    }
+    keep_failure();
+    if (fd >= 0)
+        close(fd);
+    // Not opened, so not even the message that says so may reach the file
+    // the name leads to.
+    if (stat(path.c_str(), &info) == 0)
+        streams = streams_leading_to(info);
+    else if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ELOOP && errno != ENAMETOOLONG)
+        streams = UNTOLD;
+    return nullptr;
+}
+
+sameness names_same_file(const char *name, const platform_file *input)
+{
+    struct stat open_input {}, named {};
+    if (fstat(input->handle, &open_input) != 0)
+        return sameness::unknown;
+    if (stat(name, &named) != 0)
+        return sameness::different;
+    return same_identity(named, open_input) ? sameness::same : sameness::different;
+}
+
+platform_file *open_output(const char *name)
+{
+    int fd;
+    while ((fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) {
+        keep_failure();
         return nullptr;
     }
     return file_of(fd);
 }
 
-output_open open_output(const char *name, const platform_file *input, platform_file *&file)
+sameness same_file(const platform_file *a, const platform_file *b)
 {
-    struct stat open_input {};
-    if (fstat(input->handle, &open_input) != 0)
-        return output_open::failed;
-    // By name first, so that the input is recognised even where it could
-    // not be opened for writing.
-    struct stat named {};
-    if (stat(name, &named) == 0 && same_identity(named, open_input))
-        return output_open::is_input;
-
-    // Never truncated by the open: the name may lead to the input by a way
-    // that stat could not see.
-    int fd;
-    while ((fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
-    }
-    if (fd < 0)
-        return output_open::failed;
-    struct stat opened {};
-    output_open outcome = output_open::opened;
-    if (fstat(fd, &opened) != 0)
-        outcome = output_open::failed;
-    else if (same_identity(opened, open_input))
-        outcome = output_open::is_input;
-    if (outcome != output_open::opened) {
-        close(fd);
-        return outcome;
-    }
-    file = file_of(fd);
-    return file != nullptr ? output_open::opened : output_open::failed;
-}
-
-standard_streams streams_leading_to(const platform_file *file)
-{
-    struct stat input {};
-    if (fstat(file->handle, &input) != 0)
-        return UNTOLD;
-    return streams_leading_to(input);
-}
-
-standard_streams streams_leading_to(const char *name)
-{
-    struct stat input {};
-    std::string path = existing_name(name);
-    if (path.empty())
-        return {};
-    if (stat(path.c_str(), &input) != 0) {
-        bool nowhere = errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG;
-        return nowhere ? standard_streams{} : UNTOLD;
-    }
-    return streams_leading_to(input);
+    struct stat x {}, y {};
+    if (fstat(a->handle, &x) != 0 || fstat(b->handle, &y) != 0)
+        return sameness::unknown;
+    return same_identity(x, y) ? sameness::same : sameness::different;
 }
 
 // A folder's entries as readdir gives them; an entry of unknown type (some

@@ -4,16 +4,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "platform.h"
 #include "backend.h"
 
+namespace {
+
+// The errno of the last call that failed.
+int last_failure;
+
+}  // namespace
+
+void keep_failure()
+{
+    last_failure = errno;
+}
+
+std::string failure_reason()
+{
+    return std::strerror(last_failure);
+}
+
 platform_file *file_of(int fd)
 {
     platform_file *file = new (std::nothrow) platform_file{fd};
-    if (file == nullptr)
+    if (file == nullptr) {
         close(fd);
+        errno = ENOMEM;
+        keep_failure();
+    }
     return file;
 }
 
@@ -40,6 +61,7 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
         else if (n == 0)
             break;
         else if (errno != EINTR) {
+            keep_failure();
             r.failed = true;
             break;
         }
@@ -47,18 +69,26 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
     return r;
 }
 
-bool write_all(platform_file *file, const void *buffer, std::size_t size)
+bool write_fully(int fd, const char *bytes, std::size_t size)
 {
-    const char *bytes = static_cast<const char *>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(file->handle, bytes + done, size - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
+    while (size > 0) {
+        ssize_t n = write(fd, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            if (n == 0)
+                errno = EIO;  // nothing written, and nothing said why
+            keep_failure();
             return false;
+        }
     }
     return true;
+}
+
+bool write_all(platform_file *file, const void *buffer, std::size_t size)
+{
+    return write_fully(file->handle, static_cast<const char *>(buffer), size);
 }
 
 bool empty_file(platform_file *file)
@@ -71,6 +101,8 @@ bool empty_file(platform_file *file)
     int status;
     while ((status = ftruncate(file->handle, 0)) != 0 && errno == EINTR) {
     }
+    if (status != 0)
+        keep_failure();
     return status == 0;
 }
 
@@ -98,6 +130,8 @@ bool size_of(platform_file *file, std::uint64_t &size)
 bool close_file(platform_file *file)
 {
     int status = close(file->handle);
+    if (status != 0)
+        keep_failure();
     delete file;
     return status == 0;
 }

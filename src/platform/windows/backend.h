@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform.h"
 #include "platform_file.h"
@@ -26,5 +28,16 @@ kind identify(HANDLE handle, identity &id);
 bool same_identity(const identity &a, const identity &b);
 // Two handles on one file or pipe.
 bool same_object(HANDLE a, HANDLE b);
+
+// Writes all of `size` bytes to `handle`; false when it fails, with its
+// failure kept for failure_reason.
+bool write_fully(HANDLE handle, const char *bytes, std::size_t size);
+// Keeps GetLastError(), the failure of the call just made, for
+// failure_reason.
+void keep_failure();
+
+// `size` bytes of the program's text with each "\n" as "\r\n", as text
+// files and pipes on Windows have their lines.
+std::string with_text_line_ends(const char *text, std::size_t size);
 
 #endif

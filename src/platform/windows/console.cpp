@@ -1,17 +1,14 @@
-// Windows: standard output, error and input. The console takes and gives
-// UTF-16 text, so the program's UTF-8 is converted for it. A file or a pipe
-// gets what the program writes itself, in binary mode: its "\r\n" line
-// ends and one write per buffer, where the C library's text mode would
-// write byte by byte.
+// Windows: standard output, error and input, on the console and on files
+// and pipes. The console takes and gives UTF-16 text, so the program's
+// UTF-8 is converted for it. A file or a pipe gets what the program writes
+// itself, in binary mode: its "\r\n" line ends and one write per buffer,
+// where the C library's text mode would write byte by byte.
 #include <windows.h>
 #include <io.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,138 +29,6 @@ bool is_console(HANDLE handle)
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// ---- Text for files and pipes
-
-// Redirected text follows the console's own commands (type, find, more):
-// it is in the console's code page, or the OEM code page of a program
-// started without a console.
-UINT output_code_page()
-{
-    static const UINT page = GetConsoleOutputCP() != 0 ? GetConsoleOutputCP() : GetOEMCP();
-    return page;
-}
-
-// The length of the UTF-8 character that starts `text` (at most `size`
-// bytes), with the character in `wide`; 0 when it is not one.
-std::size_t utf8_character(const char *text, std::size_t size, std::wstring &wide)
-{
-    std::size_t length = utf8_length(text, size);
-    if ((length == 1 && static_cast<unsigned char>(text[0]) >= 0x80) || !to_wide(text, length, wide, true))
-        return 0;
-    return length;
-}
-
-// `size` bytes of the program's text as redirected output holds them: each
-// "\n" as "\r\n", as text files on Windows have it, and each UTF-8
-// character in the output code page, "?" where the code page has none.
-// Bytes that are no UTF-8 are kept as they are.
-void append_redirected(std::string &out, const char *text, std::size_t size, bool in_code_page)
-{
-    for (std::size_t i = 0; i < size;) {
-        unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
-            out += "\r\n";
-            ++i;
-            continue;
-        }
-        std::wstring wide;
-        bool convert = byte >= 0x80 && in_code_page && output_code_page() != CP_UTF8;
-        std::size_t length = convert ? utf8_character(text + i, size - i, wide) : 0;
-        if (length == 0) {
-            out += static_cast<char>(byte);
-            ++i;
-            continue;
-        }
-        char converted[16];
-        BOOL lacking = FALSE;
-        int made = WideCharToMultiByte(output_code_page(), WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                       converted, sizeof converted, "?", &lacking);
-        // Some code pages take no flags at all.
-        if (made <= 0 && GetLastError() == ERROR_INVALID_FLAGS)
-            made = WideCharToMultiByte(output_code_page(), 0, wide.data(), static_cast<int>(wide.size()), converted,
-                                       sizeof converted, "?", &lacking);
-        if (made <= 0 || lacking)
-            out += '?';
-        else
-            out.append(converted, static_cast<std::size_t>(made));
-        i += length;
-    }
-}
-
-// The errno whose words say what the system's error says, for the
-// message that names the reason a write failed.
-int errno_of(DWORD system_error)
-{
-    switch (system_error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
-    case ERROR_WRITE_PROTECT:
-        return EROFS;
-    case ERROR_INVALID_HANDLE:
-        return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_NOT_ENOUGH_QUOTA:
-    case ERROR_WORKING_SET_QUOTA:
-        return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-        return EPIPE;
-    default:
-        return EIO;
-    }
-}
-
-// All of `size` bytes to a file or a pipe; the system's error when not.
-DWORD write_handle(HANDLE handle, const char *bytes, std::size_t size)
-{
-    while (size > 0) {
-        DWORD chunk = static_cast<DWORD>(size > (1u << 30) ? 1u << 30 : size);
-        DWORD put = 0;
-        if (!WriteFile(handle, bytes, chunk, &put, nullptr))
-            return GetLastError() != NO_ERROR ? GetLastError() : ERROR_WRITE_FAULT;
-        if (put == 0)
-            return ERROR_WRITE_FAULT;
-        bytes += put;
-        size -= put;
-    }
-    return NO_ERROR;
-}
-
-// ---- Output
-
-// Redirected output waiting to be written, and the errno of the first
-// failure to write standard output, after which nothing more is tried.
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
-std::string output_buffer;
-int output_error;
-
-// The start of a UTF-8 character whose other bytes a later write brings.
-std::string console_pending;
-
-// How many bytes at the end of `text` start a UTF-8 character that is not
-// complete yet: a lead byte and the bytes that may follow it, fewer than
-// it needs.
-std::size_t incomplete_tail(const std::string &text)
-{
-    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-        std::size_t at = text.size() - back;
-        unsigned char lead = static_cast<unsigned char>(text[at]);
-        if (utf8_lead_length(lead) <= back)
-            continue;
-        for (std::size_t i = 1; i < back; ++i) {
-            if (!utf8_follows(lead, i, static_cast<unsigned char>(text[at + i])))
-                return 0;
-        }
-        return back;
-    }
-    return 0;
-}
-
 // Whole strings, each in as few calls as the console takes: one call shows
 // a line at once rather than character by character.
 bool write_console(HANDLE console, const char *text, std::size_t size)
@@ -177,40 +42,15 @@ bool write_console(HANDLE console, const char *text, std::size_t size)
         if (chunk < left && IS_HIGH_SURROGATE(wide[done + chunk - 1]))
             --chunk;  // a surrogate pair stays together
         DWORD written = 0;
-        if (!WriteConsoleW(console, wide.data() + done, chunk, &written, nullptr) || written == 0)
+        if (!WriteConsoleW(console, wide.data() + done, chunk, &written, nullptr))
             return false;
+        if (written == 0) {
+            SetLastError(ERROR_WRITE_FAULT);  // nothing written, and nothing said why
+            return false;
+        }
         done += written;
     }
     return true;
-}
-
-void console_failed()
-{
-    if (output_error == 0)
-        output_error = EIO;
-}
-
-// The system's error behind output_error.
-DWORD output_system_error;
-
-// The buffer in one write. A pipe whose reader has gone (`| find`) ends
-// the run quietly, as a closed pipe ends any other program's; every other
-// failure is kept.
-void write_buffered_output()
-{
-    if (!output_buffer.empty() && output_error == 0) {
-        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD system_error = write_handle(out, output_buffer.data(), output_buffer.size());
-        if (system_error != NO_ERROR) {
-            output_error = errno_of(system_error);
-            output_system_error = system_error;
-            bool reader_gone = system_error == ERROR_NO_DATA || system_error == ERROR_BROKEN_PIPE ||
-                               system_error == ERROR_PIPE_NOT_CONNECTED;
-            if (reader_gone && GetFileType(out) == FILE_TYPE_PIPE)
-                std::_Exit(255);
-        }
-    }
-    output_buffer.clear();
 }
 
 // ---- Input
@@ -372,100 +212,23 @@ bool error_shares_output()
     return shared;
 }
 
-// A name from the system is Unicode text: its characters are shown, and
-// only the controls among them (C0, DEL, C1) and bytes that are not UTF-8
-// become "?". A lump name is bytes, of which only printable ASCII shows.
-std::string terminal_safe(const std::string &name, bool from_system)
+// A pipe whose reader has gone (`| find`) is told apart from every other
+// failure: it ends the run quietly, as a closed pipe ends any program's.
+stream_write write_standard(standard_stream stream, const char *text, std::size_t size)
 {
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned char byte = static_cast<unsigned char>(name[i]);
-        std::size_t length = utf8_length(name.data() + i, name.size() - i);
-        if (from_system && length > 1) {
-            if (utf8_decode(name.data() + i, length) > 0x9f) {
-                shown.append(name, i, length);
-                i += length;
-                continue;
-            }
-        }
-        shown += byte >= 0x20 && byte <= 0x7e ? static_cast<char>(byte) : '?';
-        ++i;
+    HANDLE handle = GetStdHandle(stream == standard_stream::error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (stream == standard_stream::error ? error_is_terminal() : output_is_terminal()) {
+        if (write_console(handle, text, size))
+            return stream_write::written;
+        keep_failure();
+        return stream_write::failed;
     }
-    return shown;
-}
-
-std::string redirected_name(const std::string &name)
-{
-    std::string converted;
-    append_redirected(converted, name.data(), name.size(), true);
-    return converted;
-}
-
-// FormatMessage's words, on one line and without the full stop, as
-// strerror's stand in a message.
-std::string error_reason(int error)
-{
-    if (error != output_error || output_system_error == NO_ERROR)
-        return std::strerror(error);
-    wchar_t *text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                  nullptr, output_system_error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::string reason = length > 0 ? to_utf8(text, length) : std::string();
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.' || reason.back() == '\r' || reason.back() == '\n'))
-        reason.pop_back();
-    return reason.empty() ? std::strerror(error) : reason;
-}
-
-void write_output(const char *text, std::size_t size)
-{
-    if (!output_is_terminal()) {
-        if (output_error != 0)
-            return;
-        append_redirected(output_buffer, text, size, false);  // names come converted
-        if (output_buffer.size() >= OUTPUT_BUFFER_SIZE)
-            write_buffered_output();
-        return;
-    }
-    console_pending.append(text, size);
-    std::size_t whole = console_pending.size() - incomplete_tail(console_pending);
-    if (whole > 0 && !write_console(handle_of(stdout), console_pending.data(), whole))
-        console_failed();
-    console_pending.erase(0, whole);
-}
-
-bool flush_output()
-{
-    if (!output_is_terminal()) {
-        write_buffered_output();
-    } else if (!console_pending.empty()) {
-        if (!write_console(handle_of(stdout), console_pending.data(), console_pending.size()))
-            console_failed();
-        console_pending.clear();
-    }
-    errno = output_error;
-    return output_error == 0;
-}
-
-// Messages hold only the system's text (file names), so the whole of them
-// is text in the output code page.
-void discard_output()
-{
-    output_buffer.clear();
-    console_pending.clear();
-}
-
-void write_error(const char *text, std::size_t size)
-{
-    static const bool console = is_console(handle_of(stderr));
-    if (console) {
-        write_console(handle_of(stderr), text, size);
-        return;
-    }
-    std::string redirected;
-    append_redirected(redirected, text, size, true);
-    write_handle(GetStdHandle(STD_ERROR_HANDLE), redirected.data(), redirected.size());
+    std::string bytes = with_text_line_ends(text, size);
+    if (write_fully(handle, bytes.data(), bytes.size()))
+        return stream_write::written;
+    DWORD error = GetLastError();
+    bool reader_gone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+    return reader_gone && GetFileType(handle) == FILE_TYPE_PIPE ? stream_write::reader_gone : stream_write::failed;
 }
 
 namespace {
@@ -504,21 +267,4 @@ bool read_input_line(std::string &line, bool &terminated, std::size_t longest, c
         line += static_cast<char>(c);
     }
     return any;
-}
-
-// Text that is not UTF-8 is in the console's input code page, as cmd's
-// echo writes a file.
-std::string name_from_redirected_answer(const std::string &answer)
-{
-    if (is_utf8(answer.data(), answer.size()) || answer.size() > INT_MAX)
-        return answer;
-    UINT page = GetConsoleCP() != 0 ? GetConsoleCP() : GetOEMCP();
-    int length = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, answer.data(), static_cast<int>(answer.size()), nullptr, 0);
-    if (length <= 0)
-        return answer;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, answer.data(), static_cast<int>(answer.size()), &wide[0],
-                            length) != length)
-        return answer;
-    return to_utf8(wide.data(), wide.size());
 }

@@ -191,86 +191,6 @@ bool system_path(const char *name, std::wstring &path)
     return true;
 }
 
-}  // namespace
-
-void start_run(int &argc, char **&argv)
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (!has_handle(fd))
-            open_null_device_on(fd);
-    }
-    // Every stream is bytes: answers are taken apart by the line reader (a
-    // Ctrl-Z byte is no end), and the output writes its own line ends.
-    if (_setmode(0, _O_BINARY) < 0 || _setmode(1, _O_BINARY) < 0 || _setmode(2, _O_BINARY) < 0)
-        std::_Exit(255);
-    // No dialog box for a drive without a disk: the open just fails.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    SetConsoleCtrlHandler(on_interrupt, TRUE);
-    take_wide_arguments(argc, argv);
-}
-
-platform_file *open_input(const char *name)
-{
-    std::wstring wide;
-    if (!system_path(name, wide))
-        return nullptr;
-    // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) == FILE_TYPE_DISK &&
-        (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    return file_of(file);
-}
-
-output_open open_output(const char *name, const platform_file *input, platform_file *&stream)
-{
-    identity input_id;
-    kind input_kind = identify(input->handle, input_id);
-    std::wstring wide;
-    if (input_kind == kind::unknown || !system_path(name, wide))
-        return output_open::failed;
-
-    // By name first, so that the input is recognised even where it could
-    // not be opened for writing (the read-only attribute).
-    HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named != INVALID_HANDLE_VALUE) {
-        identity named_id;
-        bool is_input = identify(named, named_id) == kind::disk_file && input_kind == kind::disk_file &&
-                        same_identity(named_id, input_id);
-        CloseHandle(named);
-        if (is_input)
-            return output_open::is_input;
-    }
-
-    // Never emptied by the open: the name may lead to the input by a way
-    // that the look by name could not see.
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return output_open::failed;
-    identity opened_id;
-    kind opened_kind = identify(file, opened_id);
-    output_open outcome = output_open::opened;
-    if (opened_kind == kind::unknown)
-        outcome = output_open::failed;
-    else if (opened_kind == kind::disk_file && input_kind == kind::disk_file && same_identity(opened_id, input_id))
-        outcome = output_open::is_input;
-    else if (opened_kind == kind::other && input_kind == kind::other)
-        outcome = output_open::failed;  // two devices or pipes: nothing tells them apart
-    if (outcome != output_open::opened) {
-        CloseHandle(file);
-        return outcome;
-    }
-    stream = file_of(file);
-    return stream != nullptr ? output_open::opened : output_open::failed;
-}
-
-namespace {
-
 // The input's identity is known here; a standard stream on a disk whose
 // identity is not counts as leading to it.
 standard_streams streams_leading_to(kind input_kind, const identity &input)
@@ -291,24 +211,111 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
 
 }  // namespace
 
-standard_streams streams_leading_to(const platform_file *file)
+void start_run(int &argc, char **&argv)
 {
-    identity input;
-    return streams_leading_to(identify(file->handle, input), input);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (!has_handle(fd))
+            open_null_device_on(fd);
+    }
+    // Every stream is bytes: answers are taken apart by the line reader (a
+    // Ctrl-Z byte is no end), and the output writes its own line ends.
+    if (_setmode(0, _O_BINARY) < 0 || _setmode(1, _O_BINARY) < 0 || _setmode(2, _O_BINARY) < 0)
+        std::_Exit(255);
+    // No dialog box for a drive without a disk: the open just fails.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    SetConsoleCtrlHandler(on_interrupt, TRUE);
+    take_wide_arguments(argc, argv);
 }
 
-standard_streams streams_leading_to(const char *name)
+namespace {
+
+// Opens `name` by its path as the file functions take it, made in `wide`
+// unless it is there already.
+HANDLE open_path(const char *name, std::wstring &wide, DWORD access, DWORD disposition, DWORD flags)
+{
+    if (wide.empty() && !system_path(name, wide)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileW(wide.c_str(), access, SHARE_ALL, nullptr, disposition, flags, nullptr);
+}
+
+// Only what a file is called, and what it is; a folder too.
+HANDLE open_to_look_at(const char *name, std::wstring &wide)
+{
+    return open_path(name, wide, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+}  // namespace
+
+platform_file *open_input(const char *name, standard_streams &streams)
+{
+    streams = {};
+    std::wstring wide;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+    HANDLE file = open_path(name, wide, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    identity input;
+    if (file != INVALID_HANDLE_VALUE) {
+        streams = streams_leading_to(identify(file, input), input);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(file) != FILE_TYPE_DISK)
+            return file_of(file);
+        if (GetFileInformationByHandle(file, &info)) {
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return file_of(file);
+            SetLastError(ERROR_DIRECTORY);
+        }
+        keep_failure();
+        CloseHandle(file);
+        return nullptr;
+    }
+    // Not opened, so not even the message that says so may reach the file
+    // the name leads to.
+    keep_failure();
+    HANDLE named = wide.empty() ? INVALID_HANDLE_VALUE : open_to_look_at(name, wide);
+    if (named != INVALID_HANDLE_VALUE) {
+        streams = streams_leading_to(identify(named, input), input);
+        CloseHandle(named);
+    }
+    return nullptr;
+}
+
+sameness names_same_file(const char *name, const platform_file *input)
+{
+    identity input_id;
+    kind input_kind = identify(input->handle, input_id);
+    if (input_kind == kind::unknown)
+        return sameness::unknown;
+    std::wstring wide;
+    HANDLE named = open_to_look_at(name, wide);
+    if (named == INVALID_HANDLE_VALUE)
+        return sameness::different;
+    identity named_id;
+    bool same = identify(named, named_id) == kind::disk_file && input_kind == kind::disk_file &&
+                same_identity(named_id, input_id);
+    CloseHandle(named);
+    return same ? sameness::same : sameness::different;
+}
+
+platform_file *open_output(const char *name)
 {
     std::wstring wide;
-    if (!system_path(name, wide))
-        return {};
-    HANDLE named = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (named == INVALID_HANDLE_VALUE)
-        return {};
-    identity input;
-    kind input_kind = identify(named, input);
-    CloseHandle(named);
-    return streams_leading_to(input_kind, input);
+    HANDLE file = open_path(name, wide, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (file != INVALID_HANDLE_VALUE)
+        return file_of(file);
+    keep_failure();
+    return nullptr;
+}
+
+// Two devices or pipes cannot be told apart: nothing says which they are.
+sameness same_file(const platform_file *a, const platform_file *b)
+{
+    identity x, y;
+    kind a_kind = identify(a->handle, x), b_kind = identify(b->handle, y);
+    if (a_kind == kind::unknown || b_kind == kind::unknown || (a_kind == kind::other && b_kind == kind::other))
+        return sameness::unknown;
+    bool same = a_kind == kind::disk_file && b_kind == kind::disk_file && same_identity(x, y);
+    return same ? sameness::same : sameness::different;
 }
 
 void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),

@@ -1,8 +1,11 @@
-// Windows: reading, writing and closing files, one system call per block.
+// Windows: reading, writing and closing files, one system call per block,
+// and the system's words for a failure.
 #include <new>
+#include <string>
 
 #include "platform.h"
 #include "backend.h"
+#include "wide.h"
 
 namespace {
 
@@ -14,13 +17,57 @@ DWORD call_size(std::size_t left)
     return static_cast<DWORD>(left > LARGEST_CALL ? LARGEST_CALL : left);
 }
 
+// The system's error of the last call that failed.
+DWORD last_failure = NO_ERROR;
+
 }  // namespace
+
+void keep_failure()
+{
+    last_failure = GetLastError() != NO_ERROR ? GetLastError() : ERROR_GEN_FAILURE;
+}
+
+// FormatMessage's words, on one line and without the full stop, as a
+// message shows them.
+std::string failure_reason()
+{
+    wchar_t *text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                  nullptr, last_failure, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string reason = length > 0 ? to_utf8(text, length) : std::string();
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.' || reason.back() == '\r' || reason.back() == '\n'))
+        reason.pop_back();
+    return reason.empty() ? "error " + std::to_string(last_failure) : reason;
+}
+
+bool write_fully(HANDLE handle, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        DWORD put = 0;
+        if (!WriteFile(handle, bytes, call_size(size), &put, nullptr)) {
+            keep_failure();
+            return false;
+        }
+        if (put == 0) {
+            SetLastError(ERROR_WRITE_FAULT);  // nothing written, and nothing said why
+            keep_failure();
+            return false;
+        }
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
 
 platform_file *file_of(HANDLE handle)
 {
     platform_file *file = new (std::nothrow) platform_file{handle};
     if (file == nullptr) {
         CloseHandle(handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        keep_failure();
         return nullptr;
     }
     file->sequential = GetFileType(handle) != FILE_TYPE_DISK;
@@ -45,7 +92,9 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
             if (!ok && GetLastError() == ERROR_HANDLE_EOF)
                 break;
         } else if (offset + r.got != file->streamed) {
-            r.failed = true;  // behind or ahead of where the pipe is
+            SetLastError(ERROR_SEEK);  // behind or ahead of where the pipe is
+            keep_failure();
+            r.failed = true;
             break;
         } else {
             ok = ReadFile(file->handle, bytes + r.got, call_size(size - r.got), &got, nullptr);
@@ -54,6 +103,7 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
             file->streamed += got;
         }
         if (!ok) {
+            keep_failure();
             r.failed = true;
             break;
         }
@@ -66,15 +116,7 @@ file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::
 
 bool write_all(platform_file *file, const void *buffer, std::size_t size)
 {
-    const char *bytes = static_cast<const char *>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        DWORD put = 0;
-        if (!WriteFile(file->handle, bytes + done, call_size(size - done), &put, nullptr) || put == 0)
-            return false;
-        done += put;
-    }
-    return true;
+    return write_fully(file->handle, static_cast<const char *>(buffer), size);
 }
 
 bool empty_file(platform_file *file)
@@ -82,7 +124,10 @@ bool empty_file(platform_file *file)
     if (GetFileType(file->handle) != FILE_TYPE_DISK)
         return true;
     LARGE_INTEGER start{};
-    return SetFilePointerEx(file->handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(file->handle);
+    if (SetFilePointerEx(file->handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(file->handle))
+        return true;
+    keep_failure();
+    return false;
 }
 
 bool size_of(platform_file *file, std::uint64_t &size)
@@ -97,6 +142,8 @@ bool size_of(platform_file *file, std::uint64_t &size)
 bool close_file(platform_file *file)
 {
     BOOL closed = CloseHandle(file->handle);
+    if (!closed)
+        keep_failure();
     delete file;
     return closed != 0;
 }

@@ -1,0 +1,79 @@
+// Every text the program writes, each written once (src/messages.cpp): the
+// banner and the usage screen, the dialogue of each operation, the
+// messages that end a run, and the lines on standard error. Names given
+// to them are shown as a terminal may show them (file names) or as stored
+// (lump names); each message that ends the run does so with status 255.
+#ifndef LUMPJACK_MESSAGES_H
+#define LUMPJACK_MESSAGES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "lumpjack.h"
+
+// ---- Texts that are the same in every run
+
+enum class text {
+    // The front end
+    option_length,
+    option_dash,
+    option_letter,
+    input_name_too_long,
+    // The input and the listing
+    not_a_wad,
+    page_prompt,
+    // The files created
+    cannot_overwrite_input,
+    // The extraction
+    extracting,
+    raw_file_question,
+    lump_to_extract_question,
+    found,
+    // The creation
+    creating,
+    pwad_question,
+    no_data,
+    too_large,
+    new_lump_question,
+    // The answers
+    end_of_input,
+    answer_too_long,
+    zero_byte_in_answer,
+};
+void say(text what);
+[[noreturn]] void fail(text what);
+
+// ---- Failures that name a file
+
+enum class file_failure {
+    cannot_open_wad,       // "Unable to open file", with "!" behind the name
+    cannot_open_raw_file,  // the same, with "." behind it
+    reading,
+    writing,
+    cannot_create,
+};
+[[noreturn]] void fail(file_failure what, const char *name);
+
+// ---- Texts that hold what the run has
+
+void print_banner();
+void print_usage();
+void print_listing_head(const char *name, const WADHEADER &header);
+void print_entry(const DIRENTRY &entry);
+[[noreturn]] void fail_no_memory(std::size_t bytes);
+void print_searching(const char *name, const char *lump);
+[[noreturn]] void fail_lump_not_found(const char *lump);
+void print_extracted(const char *raw_name);
+void print_inserting(const char *raw_name, const char *lump, const char *pwad_name);
+void print_created(const char *pwad_name);
+
+// ---- Standard error (behind "lumpjack: ")
+
+void warn_input_is_standard_output(const char *name, bool told);
+void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t count);
+void warn_header_cut_short(const char *name, std::size_t bytes);
+// The line that says standard output could not be written, and why.
+std::string standard_output_failed(const std::string &reason);
+
+#endif

@@ -1,0 +1,233 @@
+// Every text the program writes, each once: this is the file to read
+// against the guide's list of messages.
+#include "messages.h"
+
+#include <cstring>
+#include <string>
+
+#include "console.h"
+#include "platform.h"
+
+namespace {
+
+// Appends `value` in decimal to `at`, right-aligned in `width` columns as
+// printf's %*lld does, and returns where it ends.
+char *put_number(char *at, long long value, int width)
+{
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[count++] = '-';
+    for (int pad = width - count; pad > 0; --pad)
+        *at++ = ' ';
+    while (count > 0)
+        *at++ = digits[--count];
+    return at;
+}
+
+char *put_text(char *at, const char *text, std::size_t size)
+{
+    std::memcpy(at, text, size);
+    return at + size;
+}
+
+template <std::size_t Size>
+char *put_text(char *at, const char (&text)[Size])
+{
+    return put_text(at, text, Size - 1);
+}
+
+}  // namespace
+
+// ---- Texts that are the same in every run
+
+namespace {
+
+const char *const TEXTS[] = {
+    // The front end
+    "Error - Invalid option length. Exiting.",
+    "Error - Option must start with a '-'. Exiting.",
+    "Error - Option must be either -l, -n or -e. Exiting.",
+    "\nError - Input file name is too long. Exiting.",
+    // The input and the listing
+    "\nError - Input file is not a valid wad file!!! Exiting.",
+    "\nPress Q to quit, any other key to continue: ",
+    // The files created
+    "\nError - Cannot overwrite the input file! Exiting.",
+    // The extraction
+    "\nExtracting raw data from a directory entry...",
+    "\nEnter the name of the raw file to create: ",
+    "Enter the name of the directory entry to extract: ",
+    "Found! Extracting...",
+    // The creation
+    "\nCreating new wad file from raw data...",
+    "\nEnter the name of the pwad to create: ",
+    "\nError - Input file must contain data!. Exiting.",
+    "\nError - Input file is too large for a wad file! Exiting.",
+    "Enter the name of the directory entry for this data: ",
+    // The answers
+    "\nError - Unexpected end of input. Exiting.",
+    "\nError - Answer is too long. Exiting.",
+    "\nError - Answer contains a zero byte. Exiting.",
+};
+
+static_assert(sizeof TEXTS / sizeof TEXTS[0] == static_cast<std::size_t>(text::zero_byte_in_answer) + 1,
+              "one text for each in the order of `text`");
+
+// Each with one %s, where the file's name goes.
+const char *const FILE_FAILURES[] = {
+    "\nError - Unable to open file: %s! Exiting.",
+    "\nError - Unable to open file: %s. Exiting.",
+    "\nError reading from %s. Exiting.",
+    "\nError writing to %s. Exiting.",
+    "\nError - Could not create file: %s. Exiting.",
+};
+static_assert(sizeof FILE_FAILURES / sizeof FILE_FAILURES[0] == static_cast<std::size_t>(file_failure::cannot_create) + 1,
+              "one text for each in the order of `file_failure`");
+
+}  // namespace
+
+void say(text what)
+{
+    const char *said = TEXTS[static_cast<int>(what)];
+    print_text(said, std::strlen(said));
+}
+
+void fail(text what)
+{
+    say(what);
+    end_run(255);
+}
+
+void fail(file_failure what, const char *name)
+{
+    print(FILE_FAILURES[static_cast<int>(what)], shown(name).c_str());
+    end_run(255);
+}
+
+// ---- Texts that hold what the run has
+
+void print_banner()
+{
+    print("\t\t*** LumpJack v%s - (c) 2026 The LumpJack developers ***", LUMPJACK_VERSION);
+}
+
+void print_usage()
+{
+    print_banner();
+    print("\n\t\tEmail: lumpjack@example.org\n\n");
+    print("Usage: LUMPJACK <inputfile> <option>\n");
+    print("Options:\n\t");
+    print("-l : list directory of PWAD or IWAD\n\t");
+    print("-n : create new pwad from a raw file\n\t");
+    print("-e : extract a pwad / iwad lump to a raw file\n\t");
+    print("[See lumpjack.txt for more information.]\n");
+}
+
+// ---- The listing
+
+void print_listing_head(const char *name, const WADHEADER &header)
+{
+    print("\nListing directory of: %s", shown(name).c_str());
+    print("\nWad File Type: %c%c%c%c", header.type[0], header.type[1], header.type[2], header.type[3]);
+    print("\nNumber of Directory entries: %lld", static_cast<long long>(as_signed(header.num_dir_entries)));
+}
+
+// "\n\tEntry: %-.8s\t - Size: %6ld\t - Offset: %8ld", put together by hand:
+// printf would be most of what a long listing costs. The name is shown up
+// to its first zero byte, at most 8 bytes, and on a terminal only as
+// printable ASCII.
+void print_entry(const DIRENTRY &entry)
+{
+    char line[96];
+    char *at = put_text(line, "\n\tEntry: ");
+    std::size_t length = strnlen(entry.name, LUMP_NAME_SIZE);
+    if (output_is_terminal()) {
+        std::string name = terminal_safe(std::string(entry.name, length), false);
+        at = put_text(at, name.data(), name.size());
+    } else {
+        at = put_text(at, entry.name, length);
+    }
+    at = put_text(at, "\t - Size: ");
+    at = put_number(at, static_cast<long long>(as_signed(entry.length)), 6);
+    at = put_text(at, "\t - Offset: ");
+    at = put_number(at, static_cast<long long>(as_signed(entry.startaddr)), 8);
+    print_text(line, static_cast<std::size_t>(at - line));
+}
+
+// ---- The copy and the files created
+
+void fail_no_memory(std::size_t bytes)
+{
+    print("\nMemory allocation error: need %ld bytes!", static_cast<long>(bytes));
+    end_run(255);
+}
+
+// ---- The extraction
+
+void print_searching(const char *name, const char *lump)
+{
+    print("\nSearching %s for %s...", shown(name).c_str(), shown_lump_name(lump).c_str());
+}
+
+void fail_lump_not_found(const char *lump)
+{
+    print("Directory entry: %s was not found! Exiting.", shown_lump_name(lump).c_str());
+    end_run(255);
+}
+
+void print_extracted(const char *raw_name)
+{
+    print("Done.\n%s created and written.", shown(raw_name).c_str());
+}
+
+// ---- The creation
+
+void print_inserting(const char *raw_name, const char *lump, const char *pwad_name)
+{
+    print("\nInserting %s as %s entry in %s...\n", shown(raw_name).c_str(), shown_lump_name(lump).c_str(),
+          shown(pwad_name).c_str());
+}
+
+void print_created(const char *pwad_name)
+{
+    print("%s created and written.", shown(pwad_name).c_str());
+}
+
+// ---- The answers
+
+std::string choices_question(std::size_t count)
+{
+    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
+}
+
+// ---- Standard error
+
+void warn_input_is_standard_output(const char *name, bool told)
+{
+    warn(std::string(name) + (told ? ": input file is standard output"
+                                   : ": standard output cannot be told apart from the input file"));
+}
+
+void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t count)
+{
+    warn("warning: " + std::string(name) + ": " + std::to_string(unread) + " of " + std::to_string(count) +
+         " directory entries could not be read");
+}
+
+void warn_header_cut_short(const char *name, std::size_t bytes)
+{
+    warn("warning: " + std::string(name) + ": the header is cut short: " + std::to_string(bytes) + " of its " +
+         std::to_string(WADHEADER_SIZE) + " bytes are there");
+}
+
+std::string standard_output_failed(const std::string &reason)
+{
+    return "error writing to standard output" + (reason.empty() ? "" : ": " + reason);
+}
