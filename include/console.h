@@ -21,6 +21,13 @@ void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 // Writes `size` bytes to standard output as they are.
 void print_text(const char *text, std::size_t size);
 
+// Room for `size` bytes (at most a line) of output, straight in standard
+// output's buffer, for output made of many short pieces such as a
+// listing's lines: the caller puts its bytes there and hands print_placed
+// where they end, which prints them as print_text would.
+char *output_room(std::size_t size);
+void print_placed(char *end);
+
 // `name` as a terminal may show it: every byte that could control it
 // becomes "?", as `ls -q` shows names. `from_system` says the name is the
 // system's text (a file name) rather than bytes from a file (a lump name):

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform.h"
 
@@ -65,7 +66,26 @@ enum class entry_read {
 entry_read read_entry(std::uint32_t index, DIRENTRY &entry);
 
 // The signed 32-bit value of an unsigned on-disk field, as the listing shows it.
-std::int64_t as_signed(std::uint32_t value);
+constexpr std::int64_t as_signed(std::uint32_t value)
+{
+    return value <= INT32_MAX ? static_cast<std::int64_t>(value)
+                              : static_cast<std::int64_t>(value) - (std::int64_t{1} << 32);
+}
+
+// The length of a stored lump name: up to its first zero byte, at most 8.
+// The bytes are taken as one little-endian word, and the first zero byte
+// found in it at once: the listing asks for every entry's.
+inline std::size_t lump_name_length(const char (&name)[LUMP_NAME_SIZE])
+{
+    std::uint64_t word;
+    std::memcpy(&word, name, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    // The high bit of each zero byte, and of none below the first.
+    std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+    return zeros == 0 ? LUMP_NAME_SIZE : static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8;
+}
 
 // Upper-cases a to z in place and leaves every other byte alone.
 void upper_case(char *text);

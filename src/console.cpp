@@ -69,6 +69,12 @@ std::size_t whole_characters()
 
 void write_output(const char *text, std::size_t size)
 {
+    static const bool to_terminal = output_is_terminal();
+    if (!to_terminal && size <= OUTPUT_BUFFER_SIZE - output_used) {
+        std::memcpy(output_buffer + output_used, text, size);
+        output_used += size;
+        return;
+    }
     while (size > 0) {
         if (output_used == OUTPUT_BUFFER_SIZE)
             write_buffered(output_used);
@@ -80,7 +86,7 @@ void write_output(const char *text, std::size_t size)
         text += part;
         size -= part;
     }
-    if (output_is_terminal())
+    if (to_terminal)
         write_buffered(whole_characters());
 }
 
@@ -95,20 +101,24 @@ bool errors_muted;
 // question again.
 std::string current_line;
 
-void note_written(const char *text, std::size_t size)
+// What stands on the screen's line after `size` bytes of `text`.
+void note_current_line(const char *text, std::size_t size)
 {
-    const char *end = text + size;
-    at_line_start = end[-1] == '\n';
-    static const bool drawn_again = output_is_terminal() && input_is_terminal();
-    if (!drawn_again)
-        return;
-    const char *line = text;
+    const char *end = text + size, *line = text;
     for (const void *found; (found = std::memchr(line, '\n', static_cast<std::size_t>(end - line))) != nullptr;)
         line = static_cast<const char *>(found) + 1;
     if (line > text)
         current_line.assign(line, static_cast<std::size_t>(end - line));
     else
         current_line.append(text, size);
+}
+
+inline void note_written(const char *text, std::size_t size)
+{
+    at_line_start = text[size - 1] == '\n';
+    static const bool drawn_again = output_is_terminal() && input_is_terminal();
+    if (drawn_again)
+        note_current_line(text, size);
 }
 
 // ---- Standard error
@@ -162,6 +172,26 @@ void print(const char *format, ...)
     }
     va_end(again);
     va_end(arguments);
+}
+
+char *output_room(std::size_t size)
+{
+    if (size > OUTPUT_BUFFER_SIZE - output_used)
+        write_buffered(output_used);
+    return output_buffer + output_used;
+}
+
+void print_placed(char *end)
+{
+    char *start = output_buffer + output_used;
+    std::size_t size = static_cast<std::size_t>(end - start);
+    if (size == 0)
+        return;
+    output_used += size;
+    note_written(start, size);
+    static const bool to_terminal = output_is_terminal();
+    if (to_terminal)
+        write_buffered(whole_characters());
 }
 
 void print_text(const char *text, std::size_t size)

@@ -2,6 +2,7 @@
 // against the guide's list of messages.
 #include "messages.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -10,10 +11,26 @@
 
 namespace {
 
-// Appends `value` in decimal to `at`, right-aligned in `width` columns as
-// printf's %*lld does, and returns where it ends.
-char *put_number(char *at, long long value, int width)
+// Appends `value` in decimal to `at`, right-aligned in `Width` columns as
+// printf's %*lld does, and returns where it ends: the digits put in from
+// the right of a field of blanks. A number wider than the field, or one
+// below zero, which only a damaged file holds, takes as many columns as it
+// needs.
+template <int Width>
+char *put_number(char *at, long long value)
 {
+    constexpr long long FIELD_LIMIT = Width == 6 ? 1000000 : 100000000;
+    static_assert(Width == 6 || Width == 8, "the listing's two widths");
+    if (value >= 0 && value < FIELD_LIMIT) {
+        std::memcpy(at, "        ", Width);
+        char *end = at + Width, *digit = end;
+        std::uint32_t left = static_cast<std::uint32_t>(value);
+        do {
+            *--digit = static_cast<char>('0' + left % 10);
+            left /= 10;
+        } while (left != 0);
+        return end;
+    }
     char digits[24];
     int count = 0;
     unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
@@ -24,7 +41,7 @@ char *put_number(char *at, long long value, int width)
     } while (magnitude != 0);
     if (value < 0)
         digits[count++] = '-';
-    for (int pad = width - count; pad > 0; --pad)
+    for (int pad = Width - count; pad > 0; --pad)
         *at++ = ' ';
     while (count > 0)
         *at++ = digits[--count];
@@ -145,20 +162,22 @@ void print_listing_head(const char *name, const WADHEADER &header)
 // printable ASCII.
 void print_entry(const DIRENTRY &entry)
 {
-    char line[96];
-    char *at = put_text(line, "\n\tEntry: ");
-    std::size_t length = strnlen(entry.name, LUMP_NAME_SIZE);
-    if (output_is_terminal()) {
+    char *at = put_text(output_room(96), "\n\tEntry: ");
+    std::size_t length = lump_name_length(entry.name);
+    static const bool to_terminal = output_is_terminal();
+    if (to_terminal) {
         std::string name = terminal_safe(std::string(entry.name, length), false);
         at = put_text(at, name.data(), name.size());
     } else {
-        at = put_text(at, entry.name, length);
+        // The whole field, of which only the name counts.
+        std::memcpy(at, entry.name, LUMP_NAME_SIZE);
+        at += length;
     }
     at = put_text(at, "\t - Size: ");
-    at = put_number(at, static_cast<long long>(as_signed(entry.length)), 6);
+    at = put_number<6>(at, static_cast<long long>(as_signed(entry.length)));
     at = put_text(at, "\t - Offset: ");
-    at = put_number(at, static_cast<long long>(as_signed(entry.startaddr)), 8);
-    print_text(line, static_cast<std::size_t>(at - line));
+    at = put_number<8>(at, static_cast<long long>(as_signed(entry.startaddr)));
+    print_placed(at);
 }
 
 // ---- The copy and the files created

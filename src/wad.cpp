@@ -101,6 +101,12 @@ bool write_record(platform_file *file, const DIRENTRY &entry)
 
 entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
 {
+    // Most entries are in the block last read, whole.
+    std::uint32_t in_block = index - block_first;
+    if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
+        decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
+        return entry_read::read;
+    }
     entry = DIRENTRY{};
     if (block_entries == 0 || index < block_first || index - block_first >= block_entries)
         read_block_of(index);
@@ -120,12 +126,6 @@ entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
         return entry_read::read;
     }
     return r.failed ? entry_read::failed : entry_read::missing;
-}
-
-std::int64_t as_signed(std::uint32_t value)
-{
-    return value <= INT32_MAX ? static_cast<std::int64_t>(value)
-                              : static_cast<std::int64_t>(value) - (std::int64_t{1} << 32);
 }
 
 void upper_case(char *text)
