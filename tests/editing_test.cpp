@@ -526,7 +526,7 @@ TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
 TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
 {
     EDITOR_ONLY();
-    for (const char *failing : {"el_init", "history_init"}) {
+    for (const char *failing : {"el_init", "history_winit"}) {
         session s;
         s.options.env = {"TERM=xterm", std::string("LD_PRELOAD=") + no_editor_library(),
                          std::string("NO_EDITOR=") + failing};
@@ -537,6 +537,9 @@ TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
         s.t->type("mapinfo\r");
         EXPECT_EQ(s.t->wait_exit(), 0) << failing << "\n" << s.t->output();
         EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << failing;
+        // No editor drew the questions again.
+        EXPECT_EQ(occurrences(s.t->output(), RAW_QUESTION), 1) << failing << "\n" << s.t->output();
+        EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 1) << failing << "\n" << s.t->output();
     }
 }
 

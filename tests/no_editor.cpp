@@ -1,5 +1,5 @@
 // Preloaded into the program by the tests: the line editor's library cannot
-// make what NO_EDITOR names ("el_init", the editor, or "history_init", its
+// make what NO_EDITOR names ("el_init", the editor, or "history_winit", its
 // history), as when it runs out of memory. All else is the library's own.
 #include <dlfcn.h>
 
@@ -26,11 +26,11 @@ extern "C" void *el_init(const char *program, std::FILE *in, std::FILE *out, std
     return real(program, in, out, error);
 }
 
-extern "C" void *history_init()
+extern "C" void *history_winit()
 {
     using function = void *(*)();
-    if (failing("history_init"))
+    if (failing("history_winit"))
         return nullptr;
-    static auto real = reinterpret_cast<function>(dlsym(RTLD_NEXT, "history_init"));
+    static auto real = reinterpret_cast<function>(dlsym(RTLD_NEXT, "history_winit"));
     return real();
 }

@@ -2,6 +2,7 @@
 // (libedit): cursor keys, the usual control keys, Up and Down for the
 // answers given before in the run, and Tab to complete a file name or one
 // of the WAD's lump names, with the choices the program gives.
+#include <dlfcn.h>
 #include <histedit.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,44 @@
 #include "platform.h"
 
 namespace {
+
+// libedit, loaded the first time an answer is typed on a terminal: a
+// listing or a script's run never loads it. Each function is found where
+// the program's own would be, a preloaded one first.
+struct editline_library {
+    EditLine *(*el_init)(const char *, FILE *, FILE *, FILE *);
+    int (*el_wset)(EditLine *, int, ...);
+    const wchar_t *(*el_wgets)(EditLine *, int *);
+    const LineInfoW *(*el_wline)(EditLine *);
+    int (*el_winsertstr)(EditLine *, const wchar_t *);
+    void (*el_deletestr)(EditLine *, int);
+    int (*el_cursor)(EditLine *, int);
+    void (*el_beep)(EditLine *);
+    int (*el_wgetc)(EditLine *, wchar_t *);
+    HistoryW *(*history_winit)();
+    void (*history_wend)(HistoryW *);
+    int (*history_w)(HistoryW *, HistEventW *, int, ...);
+} libedit;
+
+template <typename Function>
+bool find(Function &function, const char *name)
+{
+    function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    return function != nullptr;
+}
+
+bool load_libedit()
+{
+    if (dlopen(LIBEDIT_SONAME, RTLD_NOW | RTLD_GLOBAL) == nullptr)
+        return false;
+    return find(libedit.el_init, "el_init") && find(libedit.el_wset, "el_wset") &&
+           find(libedit.el_wgets, "el_wgets") && find(libedit.el_wline, "el_wline") &&
+           find(libedit.el_winsertstr, "el_winsertstr") && find(libedit.el_deletestr, "el_deletestr") &&
+           find(libedit.el_cursor, "el_cursor") && find(libedit.el_beep, "el_beep") &&
+           find(libedit.el_wgetc, "el_wgetc") && find(libedit.history_winit, "history_winit") &&
+           find(libedit.history_wend, "history_wend") && find(libedit.history_w, "history_w");
+}
+
 
 EditLine *editor;
 HistoryW *history_of_answers;
@@ -87,7 +126,7 @@ bool read_terminal_byte(EditLine *edit, unsigned char &byte, int wait_ms)
         pollfd ready{STDIN_FILENO, POLLIN, 0};
         int answer = poll(&ready, 1, wait_ms);
         if (resumed_after_stop())
-            el_wset(edit, EL_REFRESH);
+            libedit.el_wset(edit, EL_REFRESH);
         if (answer < 0 && errno == EINTR)
             continue;
         if (answer <= 0)
@@ -146,7 +185,7 @@ int read_character(EditLine *edit, wchar_t *character)
 // The answer's line as it stands, and up to the cursor.
 std::string line_of(EditLine *edit, bool to_cursor)
 {
-    const LineInfoW *info = el_wline(edit);
+    const LineInfoW *info = libedit.el_wline(edit);
     const wchar_t *end = to_cursor ? info->cursor : info->lastchar;
     return as_bytes(info->buffer, static_cast<std::size_t>(end - info->buffer));
 }
@@ -177,13 +216,13 @@ bool answered_yes(EditLine *edit)
 {
     for (;;) {
         wchar_t key = 0;
-        if (el_wgetc(edit, &key) <= 0)
+        if (libedit.el_wgetc(edit, &key) <= 0)
             return false;
         if (key == 'y' || key == 'Y' || key == ' ')
             return true;
         if (key == 'n' || key == 'N' || key == 0x7f)
             return false;
-        el_beep(edit);
+        libedit.el_beep(edit);
     }
 }
 
@@ -221,7 +260,7 @@ unsigned char complete(EditLine *edit, int)
         return CC_REFRESH_BEEP;
     }
     if (found.common.size() > typed.size()) {
-        el_winsertstr(edit, as_characters(found.common.substr(typed.size())).c_str());
+        libedit.el_winsertstr(edit, as_characters(found.common.substr(typed.size())).c_str());
         tab_listable = found.count > 1;
         tab_line = line_of(edit, false);
         return CC_REFRESH;
@@ -239,13 +278,13 @@ unsigned char complete(EditLine *edit, int)
 // nothing drawn), otherwise the character under the cursor goes.
 unsigned char end_or_delete(EditLine *edit, int)
 {
-    const LineInfoW *info = el_wline(edit);
+    const LineInfoW *info = libedit.el_wline(edit);
     if (info->buffer == info->lastchar)
         return CC_EOF;
     if (info->cursor == info->lastchar)
         return CC_ERROR;
-    el_cursor(edit, 1);
-    el_deletestr(edit, 1);
+    libedit.el_cursor(edit, 1);
+    libedit.el_deletestr(edit, 1);
     return CC_REFRESH;
 }
 
@@ -264,7 +303,7 @@ void bind_keys()
         {L"^D", L"lumpjack-end-or-delete"},
     };
     for (const auto &binding : bindings)
-        el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
+        libedit.el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
 }
 
 // The editor draws UTF-8, as terminals send it, whatever the locale (C or
@@ -287,38 +326,38 @@ bool editor_available()
         return editor != nullptr;
     editor_tried = true;
     const char *terminal = ttyname(STDIN_FILENO);
-    if (terminal == nullptr || tcgetattr(STDIN_FILENO, &users_mode) != 0 ||
+    if (terminal == nullptr || tcgetattr(STDIN_FILENO, &users_mode) != 0 || !load_libedit() ||
         (display = std::fopen(terminal, "w")) == nullptr)
         return false;
     use_utf8_characters();
     guard_terminal(STDIN_FILENO, users_mode, nullptr);
     // The history first: giving back an editor already made would reset
     // the terminal, and lose what was typed ahead.
-    history_of_answers = history_winit();
+    history_of_answers = libedit.history_winit();
     if (history_of_answers != nullptr)
-        editor = el_init("lumpjack", stdin, display, display);
+        editor = libedit.el_init("lumpjack", stdin, display, display);
     release_terminal();
     if (editor == nullptr) {
         // Without both, the answers are plain lines: what was made goes.
         if (history_of_answers != nullptr)
-            history_wend(history_of_answers);
+            libedit.history_wend(history_of_answers);
         std::fclose(display);
         history_of_answers = nullptr;
         display = nullptr;
         return false;
     }
     HistEventW event;
-    history_w(history_of_answers, &event, H_SETSIZE, 100);
-    el_wset(editor, EL_EDITOR, L"emacs");
-    el_wset(editor, EL_SIGNAL, 0);
-    el_wset(editor, EL_HIST, history_w, history_of_answers);
-    el_wset(editor, EL_PROMPT, prompt_of);
-    el_wset(editor, EL_GETCFN, read_character);
+    libedit.history_w(history_of_answers, &event, H_SETSIZE, 100);
+    libedit.el_wset(editor, EL_EDITOR, L"emacs");
+    libedit.el_wset(editor, EL_SIGNAL, 0);
+    libedit.el_wset(editor, EL_HIST, libedit.history_w, history_of_answers);
+    libedit.el_wset(editor, EL_PROMPT, prompt_of);
+    libedit.el_wset(editor, EL_GETCFN, read_character);
     // Each key's byte as typed: Ctrl-V Ctrl-J puts a line feed into the
     // answer and Ctrl-V Ctrl-M a carriage return; Enter is either.
-    el_wset(editor, EL_SETTY, L"-d", L"-icrnl", L"-inlcr", L"-igncr", nullptr);
-    el_wset(editor, EL_ADDFN, L"lumpjack-complete", L"Complete a file or lump name", complete);
-    el_wset(editor, EL_ADDFN, L"lumpjack-end-or-delete", L"End of input or delete", end_or_delete);
+    libedit.el_wset(editor, EL_SETTY, L"-d", L"-icrnl", L"-inlcr", L"-igncr", nullptr);
+    libedit.el_wset(editor, EL_ADDFN, L"lumpjack-complete", L"Complete a file or lump name", complete);
+    libedit.el_wset(editor, EL_ADDFN, L"lumpjack-end-or-delete", L"End of input or delete", end_or_delete);
     bind_keys();
     return true;
 }
@@ -337,7 +376,7 @@ bool edit_line(std::string &line, const answer_help &how)
 
     guard_terminal(STDIN_FILENO, users_mode, nullptr);
     int count = 0;
-    const wchar_t *got = el_wgets(editor, &count);
+    const wchar_t *got = libedit.el_wgets(editor, &count);
     release_terminal();
     if (got == nullptr || count <= 0)
         return false;
@@ -347,6 +386,6 @@ bool edit_line(std::string &line, const answer_help &how)
     line = as_bytes(text.data(), text.size());
     HistEventW event;
     if (!text.empty())
-        history_w(history_of_answers, &event, H_ENTER, text.c_str());
+        libedit.history_w(history_of_answers, &event, H_ENTER, text.c_str());
     return true;
 }
