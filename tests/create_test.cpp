@@ -17,16 +17,13 @@ using namespace test;
 
 namespace {
 
-const std::string OPENING = BANNER + "\nCreating new wad file from raw data...";
-const std::string PWAD_PROMPT = "\nEnter the name of the pwad to create: ";
-const std::string NAME_PROMPT = "Enter the name of the directory entry for this data: ";
 
 std::string created(const std::string &file, const std::string &name, const std::string &out, int name_prompts = 1)
 {
-    std::string text = OPENING + PWAD_PROMPT;
+    std::string text = CREATE_FIRST_QUESTION;
     for (int i = 0; i < name_prompts; ++i)
-        text += NAME_PROMPT;
-    return text + "\nInserting " + file + " as " + name + " entry in " + out + "...\n" + out + " created and written.";
+        text += NEW_LUMP_QUESTION;
+    return text + inserting(file, name, out) + test::created(out);
 }
 
 // The one-lump PWAD that wraps `data` under the 8-byte name field `field`.
@@ -93,13 +90,13 @@ TEST(Create, EmptyLumpNamesAskAgainUntilAnAnswerOrEndOfInput)
     EXPECT_EQ(r.status, 0);
 
     r = run({"r", "-n"}, {dir.path(), "new.wad\n\n\n"});
-    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT + NAME_PROMPT + NAME_PROMPT +
-                         "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + NEW_LUMP_QUESTION + NEW_LUMP_QUESTION + NEW_LUMP_QUESTION +
+                         END_OF_INPUT);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("new.wad"), "") << "the PWAD was created before the question";
 
     r = run({"r", "-n"}, {dir.path(), ""});
-    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + END_OF_INPUT);
     EXPECT_EQ(r.status, 255);
 }
 
@@ -110,7 +107,7 @@ TEST(Create, RawInputThatCannotBeOpenedShowsNoPrompt)
     for (const std::string name : {"missing.raw", "folder"}) {
         std::string shown = name == "folder" ? "FOLDER" : "MISSING.RAW";
         result r = run({name, "-n"}, {dir.path(), "o.wad\nx\n"});
-        EXPECT_EQ(r.out, OPENING + "\nError - Unable to open file: " + shown + ". Exiting.") << name;
+        EXPECT_EQ(r.out, BANNER + CREATING + unable_to_open_raw_file(shown)) << name;
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
@@ -132,7 +129,7 @@ void expect_input_refused(const scratch &dir, const std::vector<std::string> &sa
     const std::vector<std::string> names = dir.names();
     for (const std::string &out : same) {
         result r = run({"raw.bin", "-n"}, {dir.path(), out + "\nx\n"});
-        EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Cannot overwrite the input file! Exiting.") << out;
+        EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + CANNOT_OVERWRITE) << out;
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(dir.read("raw.bin"), "precious");
@@ -177,11 +174,11 @@ TEST(Create, AnExistingFileIsKeptUntilTheHeaderIsWritten)
         std::string raw, answers, last_words;
         bool replaced;
     } cases[] = {
-        {"an empty raw input", "", "keep.wad\nfoo\n", "\nError - Input file must contain data!. Exiting.", false},
-        {"end of input at the lump name", "data", "keep.wad\n", "\nError - Unexpected end of input. Exiting.", false},
+        {"an empty raw input", "", "keep.wad\nfoo\n", NO_DATA, false},
+        {"end of input at the lump name", "data", "keep.wad\n", END_OF_INPUT, false},
         {"a lump name too long", "data", "keep.wad\n" + std::string(longest_name() + 1, 'n') + "\n",
-         "\nError - Answer is too long. Exiting.", false},
-        {"a completed run", "data", "keep.wad\nfoo\n", "keep.wad created and written.", true},
+         ANSWER_TOO_LONG, false},
+        {"a completed run", "data", "keep.wad\nfoo\n", test::created("keep.wad"), true},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -234,9 +231,9 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
         std::string outname, out;
         std::optional<std::string> left;  // what the PWAD holds afterwards, if it is there
     } cases[] = {
-        {"an empty raw input", 0, "o.wad", OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.", ""},
+        {"an empty raw input", 0, "o.wad", CREATE_FIRST_QUESTION + NO_DATA, ""},
         {"a folder that does not exist", 10, "no/o.wad",
-         OPENING + PWAD_PROMPT + "\nError - Could not create file: no/o.wad. Exiting.", std::nullopt},
+         CREATE_FIRST_QUESTION + cannot_create("no/o.wad"), std::nullopt},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -257,8 +254,8 @@ TEST(Create, AFullDiskIsAWriteError)
         scratch dir;
         dir.write("r", std::string(size, 'r'));
         result r = run({"r", "-n"}, {dir.path(), "/dev/full\nx\n"});
-        EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT +
-                             "\nInserting R as X entry in /dev/full...\n\nError writing to /dev/full. Exiting.")
+        EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + NEW_LUMP_QUESTION + inserting("R", "X", "/dev/full") +
+                             writing_error("/dev/full"))
             << size;
         EXPECT_EQ(r.status, 255) << size;
     }
@@ -323,7 +320,7 @@ TEST(Create, TheNullDeviceAsTheRawInputHoldsNoData)
             options.stdout_path = "/dev/null";
         result r = run({"/dev/null", "-n"}, options);
         if (!onto_it) {
-            EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Input file must contain data!. Exiting.");
+            EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + NO_DATA);
         }
         EXPECT_EQ(r.status, 255) << what;
         EXPECT_EQ(r.err, "") << what;
@@ -358,7 +355,7 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
             EXPECT_EQ(r.out, created("BIG", "BIG", null_device())) << c.size;
             EXPECT_EQ(r.status, 0) << c.size;
         } else {
-            EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError - Input file is too large for a wad file! Exiting.")
+            EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + TOO_LARGE)
                 << c.size;
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(dir.read("o.wad"), "");
@@ -374,7 +371,7 @@ TEST(Create, AFifoAsTheRawInputIsAReadError)
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     writer_after later(dir.at("fifo"), "raw bytes", 200);
     result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
-    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + "\nError reading from FIFO. Exiting.");
+    EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + reading_error("FIFO"));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("o.wad"), "");
 }
@@ -386,7 +383,7 @@ TEST(Create, ATerminalAsTheRawInputIsAReadError)
     dir.write("answers", "t.wad\nx\n");
     terminal_run t({"/dev/tty", "-n"}, dir.path(), "", dir.at("answers"));
     EXPECT_EQ(t.wait_exit(), 255);
-    EXPECT_EQ(t.output(), OPENING + PWAD_PROMPT + "\nError reading from /DEV/TTY. Exiting.\n");
+    EXPECT_EQ(t.output(), CREATE_FIRST_QUESTION + reading_error("/DEV/TTY") + "\n");
     EXPECT_EQ(dir.read("t.wad"), "");
 }
 
@@ -401,8 +398,7 @@ TEST(Create, AllocationFailureLeavesTheHeaderOnly)
     run_options options{dir.path(), "o.wad\nx\n"};
     options.env = {std::string("LD_PRELOAD=") + fail_malloc_library()};
     result r = run({"r", "-n"}, options);
-    EXPECT_EQ(r.out, OPENING + PWAD_PROMPT + NAME_PROMPT +
-                         "\nInserting R as X entry in o.wad...\n\nMemory allocation error: need 32768 bytes!");
+    EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + NEW_LUMP_QUESTION + inserting("R", "X", "o.wad") + NO_MEMORY);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("o.wad"), header("PWAD", 1, 16));
 }

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int BATCHES = 8;
 const std::string FILE_NAME = "CASE.WAD";
-const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
 
 unsigned long long setting(const char *name, unsigned long long fallback)
 {
@@ -249,12 +248,7 @@ outcome expected_extraction(const wad_view &w, const std::string &typed)
         return {NOT_A_WAD, 255, false, ""};
     const std::string name = upper(typed);
     const std::string key = name.substr(0, 8);
-    const std::string searched = BANNER +
-                                 "\nExtracting raw data from a directory entry..."
-                                 "\nEnter the name of the raw file to create: "
-                                 "Enter the name of the directory entry to extract: "
-                                 "\nSearching " +
-                                 FILE_NAME + " for " + name + "...";
+    const std::string searched = EXTRACT_QUESTIONS + searching(FILE_NAME, name);
     for (std::uint64_t i = 0; i < w.count; ++i) {
         std::uint32_t start = 0, length = 0;
         std::string stored;
@@ -265,26 +259,21 @@ outcome expected_extraction(const wad_view &w, const std::string &typed)
         const std::string &file = *w.bytes;
         // No bytes to read is no read error, wherever the lump is said to start.
         if (length == 0 || std::uint64_t{start} + length <= file.size())
-            return {searched + "Found! Extracting...Done.\nout.raw created and written.", 0, true,
+            return {searched + FOUND + extracted("out.raw"), 0, true,
                     length == 0 ? "" : file.substr(start, length)};
-        return {searched + "Found! Extracting...\nError reading from " + FILE_NAME + ". Exiting.", 255, true,
+        return {searched + FOUND + reading_error(FILE_NAME), 255, true,
                 start < file.size() ? file.substr(start) : ""};
     }
-    return {searched + "Directory entry: " + name + " was not found! Exiting.", 255, false, ""};
+    return {searched + not_found(name), 255, false, ""};
 }
 
 outcome expected_creation(const std::string &file)
 {
-    const std::string asked = BANNER +
-                              "\nCreating new wad file from raw data..."
-                              "\nEnter the name of the pwad to create: ";
+    const std::string asked = CREATE_FIRST_QUESTION;
     if (file.empty())
-        return {asked + "\nError - Input file must contain data!. Exiting.", 255, true, ""};
+        return {asked + NO_DATA, 255, true, ""};
     std::uint32_t size = static_cast<std::uint32_t>(file.size());
-    return {asked +
-                "Enter the name of the directory entry for this data: "
-                "\nInserting " +
-                FILE_NAME + " as DAMAGED entry in out.wad...\nout.wad created and written.",
+    return {asked + NEW_LUMP_QUESTION + inserting(FILE_NAME, "DAMAGED", "out.wad") + created("out.wad"),
             0, true, header("PWAD", 1, size + 12) + file + entry(12, size, "DAMAGED")};
 }
 

@@ -24,8 +24,6 @@ namespace {
 
 const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0b", CTRL_U = "\x15", BACKSPACE = "\x7f",
                   TAB = "\t";
-const std::string RAW_QUESTION = "Enter the name of the raw file to create: ";
-const std::string LUMP_QUESTION = "Enter the name of the directory entry to extract: ";
 
 // Waits until the screen shows `text`, drawn as the terminal draws it
 // (output() has its "\r\n" as "\n").
@@ -189,28 +187,28 @@ TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
                                          {"CTL\x1f", "control"}}));
     const struct {
         const char *what;
-        std::string typed, line, searched;
+        std::string typed, line, searched;  // the lump searched for, behind "!" when it is not found
     } cases[] = {
-        {"typed in lower case", "mapi" + TAB, "mapinfo", "MAPINFO...Found"},
-        {"typed with a capital", "ThI" + TAB, "ThINGS", "THINGS...Found"},
-        {"a name the WAD holds twice", "du" + TAB, "dupe", "DUPE...Found"},
-        {"a stored name in lower case", "low" + TAB, "low", "LOW...Directory entry: LOW was not found"},
-        {"stored names with a control byte, 0x01 or 0x1f", "ct" + TAB, "ct", "CT...Directory entry: CT was not found"},
-        {"all 8 characters", "exactly" + TAB, "exactly8", "EXACTLY8...Found"},
-        {"more than a name holds", "exactly8x" + TAB, "exactly8x", "EXACTLY8X...Found"},
-        {"a whole name that a longer one begins with", "e1m1" + TAB, "e1m1", "E1M1...Found"},
+        {"typed in lower case", "mapi" + TAB, "mapinfo", "MAPINFO"},
+        {"typed with a capital", "ThI" + TAB, "ThINGS", "THINGS"},
+        {"a name the WAD holds twice", "du" + TAB, "dupe", "DUPE"},
+        {"a stored name in lower case", "low" + TAB, "low", "!LOW"},
+        {"stored names with a control byte, 0x01 or 0x1f", "ct" + TAB, "ct", "!CT"},
+        {"all 8 characters", "exactly" + TAB, "exactly8", "EXACTLY8"},
+        {"more than a name holds", "exactly8x" + TAB, "exactly8x", "EXACTLY8X"},
+        {"a whole name that a longer one begins with", "e1m1" + TAB, "e1m1", "E1M1"},
         {"a name that differs in its first letter only", "shi" + TAB, "shi",
-         "SHI...Directory entry: SHI was not found"},
-        {"a name with a tilde", "til" + TAB, "tilde~", "TILDE~...Found"},
-        {"a z typed in lower case", "doz" + TAB, "doze", "DOZE...Found"},
-        {"a Z completed in lower case", "do" + TAB, "doze", "DOZE...Found"},
-        {"a Z typed as a capital", "doZ" + TAB, "doZE", "DOZE...Found"},
-        {"an A typed as a capital", "Ar" + TAB, "ArEA", "AREA...Found"},
-        {"stored names with a lower-case a or z", "bad" + TAB, "bad", "BAD...Directory entry: BAD was not found"},
-        {"a stored name with a blank", "sky" + TAB, "sky 1", "SKY 1...Found"},
-        {"a stored name with the delete byte", "del" + TAB, "del", "DEL...Directory entry: DEL was not found"},
+         "!SHI"},
+        {"a name with a tilde", "til" + TAB, "tilde~", "TILDE~"},
+        {"a z typed in lower case", "doz" + TAB, "doze", "DOZE"},
+        {"a Z completed in lower case", "do" + TAB, "doze", "DOZE"},
+        {"a Z typed as a capital", "doZ" + TAB, "doZE", "DOZE"},
+        {"an A typed as a capital", "Ar" + TAB, "ArEA", "AREA"},
+        {"stored names with a lower-case a or z", "bad" + TAB, "bad", "!BAD"},
+        {"a stored name with a blank", "sky" + TAB, "sky 1", "SKY 1"},
+        {"a stored name with the delete byte", "del" + TAB, "del", "!DEL"},
         {"longer than the names it begins with, two Tabs", "e1m10x" + TAB + TAB, "e1m10x",
-         "E1M10X...Directory entry: E1M10X was not found"},
+         "!E1M10X"},
     };
     for (const auto &c : cases) {
         s.start({"GAME.WAD", "-e"});
@@ -218,8 +216,10 @@ TEST(Editing, TabCompletesOnlyLumpNamesThatCanBeFound)
         s.answer(LUMP_QUESTION, c.typed + "\r");
         s.t->wait_exit();
         // The answer's line right below the one before, and nothing listed.
-        EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + c.line + "\n\nSearching GAME.WAD for " +
-                                    c.searched))
+        const bool found = c.searched[0] != '!';
+        const std::string lump = found ? c.searched : c.searched.substr(1);
+        EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + c.line + "\n" +
+                                    searching("GAME.WAD", lump) + (found ? FOUND : not_found(lump))))
             << c.what << "\n" << s.t->output();
         std::remove(s.dir.at("out.raw").c_str());
     }
@@ -286,33 +286,33 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
         long bells;
     } cases[] = {
         {"nothing to complete", "out.raw", "zz" + TAB, "", "",
-         RAW_LINE + LUMP_QUESTION + "zz\n\nSearching GAME.WAD for ZZ...", 1},
+         RAW_LINE + LUMP_QUESTION + "zz\n" + searching("GAME.WAD", "ZZ"), 1},
         {"choices that agree no further than typed, one Tab", "out.raw", "map" + TAB + "i" + TAB, "", "",
-         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 1},
         {"the same, two Tabs", "out.raw", "map" + TAB + TAB + "i" + TAB, "mapinfo  map01\n", LUMP_QUESTION + "map",
          RAW_LINE + LUMP_QUESTION + "map\nmapinfo  map01\n" + LUMP_QUESTION +
-             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+             "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 1},
         {"a Tab that completes as far as the choices agree, then one that lists them", "out.raw",
          "ma" + TAB + TAB + "i" + TAB, "mapinfo  map01\n", LUMP_QUESTION + "map",
          RAW_LINE + LUMP_QUESTION + "map\nmapinfo  map01\n" + LUMP_QUESTION +
-             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
+             "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 0},
         {"a Tab on another line in between", "out.raw", "map" + TAB + "z" + TAB + BACKSPACE + TAB + "i" + TAB, "", "",
-         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 3},
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 3},
         {"the one choice typed whole, two Tabs", "out.raw", "things" + TAB + TAB, "", "",
-         RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 2},
+         RAW_LINE + LUMP_QUESTION + "things\n" + searching("GAME.WAD", "THINGS"), 2},
         {"a Tab that completes", "out.raw", "mapi" + TAB, "", "",
-         RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 0},
+         RAW_LINE + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 0},
         {"nothing typed: names that differ from their first letter on", "out.raw", TAB + "things", "", "",
-         RAW_LINE + LUMP_QUESTION + "things\n\nSearching GAME.WAD for THINGS...", 1},
+         RAW_LINE + LUMP_QUESTION + "things\n" + searching("GAME.WAD", "THINGS"), 1},
         // "map" at the first question lists files on a second Tab; at the
         // second, a first Tab lists nothing.
         {"a Tab at the question before counts for nothing here", "map" + TAB + CTRL_U + "out.raw",
-         "map" + TAB + "i" + TAB, "", "", RAW_LINE + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 2},
+         "map" + TAB + "i" + TAB, "", "", RAW_LINE + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 2},
         // In the order of their names, whatever the folder's own order.
         {"file names that agree no further than typed, two Tabs", "alpha" + TAB + TAB + "1" + TAB, "mapinfo",
          ALPHAS + "\n", RAW_QUESTION + "alpha",
          RAW_QUESTION + "alpha\n" + ALPHAS + "\n" + RAW_QUESTION + "alpha1.raw\n" + LUMP_QUESTION +
-             "mapinfo\n\nSearching GAME.WAD for MAPINFO...", 1},
+             "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 1},
     };
     for (const auto &c : cases) {
         session s;
@@ -397,8 +397,8 @@ TEST(Editing, TabOffersNothingForANewLumpName)
     session s;
     s.dir.write("raw.lmp", "data");
     s.start({"raw.lmp", "-n"});
-    s.answer("Enter the name of the pwad to create: ", "new.wad\r");
-    s.answer("Enter the name of the directory entry for this data: ", "ma" + TAB + TAB + "p\r");
+    s.answer(PWAD_QUESTION, "new.wad\r");
+    s.answer(NEW_LUMP_QUESTION, "ma" + TAB + TAB + "p\r");
     EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
     EXPECT_EQ(s.dir.read("new.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "MAP"));
     std::string out = s.t->output();
@@ -410,7 +410,6 @@ TEST(Editing, TabOffersNothingForANewLumpName)
 TEST(Editing, UpRecallsAnEarlierAnswer)
 {
     EDITOR_ONLY();
-    const std::string LUMP_NAME_QUESTION = "Enter the name of the directory entry for this data: ";
     const struct {
         const char *what;
         std::vector<std::string> lump_answers;  // typed each time the lump's name is asked for
@@ -422,11 +421,11 @@ TEST(Editing, UpRecallsAnEarlierAnswer)
         session s;
         s.dir.write("raw.lmp", "data");
         s.start({"raw.lmp", "-n"});
-        s.answer("Enter the name of the pwad to create: ", "first.wad\r");
+        s.answer(PWAD_QUESTION, "first.wad\r");
         // The editor draws the question again over the program's, so each
         // time it is asked the question is shown twice.
         for (std::size_t i = 0; i < c.lump_answers.size(); ++i)
-            s.answer(LUMP_NAME_QUESTION, c.lump_answers[i], 2 * static_cast<int>(i) + 1);
+            s.answer(NEW_LUMP_QUESTION, c.lump_answers[i], 2 * static_cast<int>(i) + 1);
         EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
         EXPECT_EQ(s.dir.read("first.wad"), header("PWAD", 1, 16) + "data" + entry(12, 4, "FIRST.WA")) << c.what;
     }
@@ -515,8 +514,8 @@ TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
     ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION));
     s.t->type("mapinfo\r");
     EXPECT_EQ(s.t->wait_exit(), 255) << s.t->output();
-    EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + "mapinfo\n\nSearching GAME.WAD for " +
-                                "MAPINFO...Found! Extracting...\nError - Could not create file: out.raw. Exiting."))
+    EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw\n" + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO") +
+                                FOUND + cannot_create("out.raw")))
         << s.t->output();
 }
 
@@ -570,7 +569,7 @@ TEST(Editing, CtrlCAndCtrlDEndTheRunWithTheTerminalRestored)
             EXPECT_EQ(s.t->signal(), SIGINT);
         } else {
             EXPECT_EQ(status, 255);
-            EXPECT_TRUE(shows(*s.t, "entry to extract:\nError - Unexpected end of input. Exiting.\n"))
+            EXPECT_TRUE(shows(*s.t, "entry to extract:" + END_OF_INPUT + "\n"))
                 << "Ctrl-D drew something\n" << s.t->output();
         }
         EXPECT_FALSE(s.dir.exists("out.raw"));
@@ -832,7 +831,7 @@ TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
         peak[i] = s.t->peak_kib();
         s.t->type(CTRL_U + "none\r");
         EXPECT_EQ(s.t->wait_exit(), 255) << counts[i];
-        EXPECT_TRUE(shows(*s.t, "Searching GAME.WAD for NONE...Directory entry: NONE was not found"));
+        EXPECT_TRUE(shows(*s.t, searching("GAME.WAD", "NONE") + not_found("NONE")));
     }
     ASSERT_GT(peak[0], 0);
     EXPECT_LT(peak[1] - peak[0], 512) << "KiB more at a million entries than at ten: " << peak[1] << " against "

@@ -17,24 +17,20 @@ using namespace test;
 
 namespace {
 
-const std::string PROMPTS = "\nExtracting raw data from a directory entry..."
-                            "\nEnter the name of the raw file to create: "
-                            "Enter the name of the directory entry to extract: ";
-
 // Everything the run shows up to the end of the search line.
 std::string searched(const std::string &file, const std::string &name)
 {
-    return BANNER + PROMPTS + "\nSearching " + file + " for " + name + "...";
+    return EXTRACT_QUESTIONS + searching(file, name);
 }
 
 std::string extracted(const std::string &file, const std::string &name, const std::string &raw)
 {
-    return searched(file, name) + "Found! Extracting...Done.\n" + raw + " created and written.";
+    return searched(file, name) + FOUND + test::extracted(raw);
 }
 
 std::string not_found(const std::string &file, const std::string &name)
 {
-    return searched(file, name) + "Directory entry: " + name + " was not found! Exiting.";
+    return searched(file, name) + test::not_found(name);
 }
 
 TEST(Extract, CopiesTheLumpByteForByte)
@@ -138,7 +134,7 @@ void expect_input_refused(const scratch &dir, const std::vector<std::string> &sa
     const std::vector<std::string> names = dir.names();
     for (const std::string &raw : same) {
         result r = run({"Game.wad", "-e"}, {dir.path(), raw + "\nDATA\n"});
-        EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.")
+        EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + FOUND + CANNOT_OVERWRITE)
             << raw;
         EXPECT_EQ(r.status, 255);
 
@@ -170,7 +166,7 @@ TEST(Extract, RefusesToOverwriteAReadOnlyInputByAnotherName)
     run_options options{dir.path(), "./Game.wad\nDATA\n"};
     options.wrapper = as_unprivileged_user(dir.path());
     result r = run({"Game.wad", "-e"}, options);
-    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.");
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + FOUND + CANNOT_OVERWRITE);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("Game.wad"), bytes);
 }
@@ -204,10 +200,9 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
         std::string answers, refused;
     } cases[] = {
         {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n",
-         searched("MERGED/X.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting."},
+         searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE},
         {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n",
-         BANNER + "\nCreating new wad file from raw data...\nEnter the name of the pwad to create: "
-                  "\nError - Cannot overwrite the input file! Exiting."},
+         CREATE_FIRST_QUESTION + CANNOT_OVERWRITE},
     };
     for (const auto &c : cases) {
         run_options options{dir.path(), c.answers};
@@ -250,15 +245,15 @@ TEST(Extract, AFileOfAnotherKindIsNeverTakenForTheInput)
         const char *what;
         std::string input, raw, shown, ending;
     } cases[] = {
-        {"a folder beside a regular input", "a/f", "b/d", "A/F", "\nError - Could not create file: b/d. Exiting."},
-        {"a regular file beside a FIFO input", "a/p", "b/r", "A/P", "Done.\nb/r created and written."},
-        {"a regular file of another size", "a/g", "b/s", "A/G", "Done.\nb/s created and written."},
+        {"a folder beside a regular input", "a/f", "b/d", "A/F", cannot_create("b/d")},
+        {"a regular file beside a FIFO input", "a/p", "b/r", "A/P", test::extracted("b/r")},
+        {"a regular file of another size", "a/g", "b/s", "A/G", test::extracted("b/s")},
     };
     for (const auto &c : cases) {
         run_options options{dir.path(), c.raw + "\nDATA\n"};
         options.wrapper = {"unshare", "-rm", "sh", "-c", setup + " && exec \"$@\"", "sh"};
         result r = run({c.input, "-e"}, options);
-        EXPECT_EQ(r.out, searched(c.shown, "DATA") + "Found! Extracting..." + c.ending) << c.what;
+        EXPECT_EQ(r.out, searched(c.shown, "DATA") + FOUND + c.ending) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
     }
     EXPECT_EQ(dir.read("w.wad"), bytes);
@@ -275,20 +270,20 @@ TEST(Extract, AFifoIsSearchedAndCopiedOnFromItsStart)
     POSIX_ONLY("FIFOs, symbolic and hard links");
     const std::string after = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
     const std::string behind = wad("PWAD", {{"ONE", "abc"}, {"TWO", "de"}});
-    const std::string refused = "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.";
+    const std::string refused = FOUND + CANNOT_OVERWRITE;
     const struct {
         const char *what;
         std::string bytes, answers, searched_for, ending;
         std::optional<std::string> raw;  // what out.raw holds afterwards, if it is there
     } cases[] = {
         {"the lump right behind the directory", after, "out.raw\none\n", "ONE",
-         "Found! Extracting...Done.\nout.raw created and written.", "abc"},
-        {"a lump further on", after, "out.raw\ntwo\n", "TWO", "Found! Extracting...\nError reading from FIFO. Exiting.",
+         FOUND + test::extracted("out.raw"), "abc"},
+        {"a lump further on", after, "out.raw\ntwo\n", "TWO", FOUND + reading_error("FIFO"),
          ""},
-        {"the directory behind the lumps", behind, "out.raw\ntwo\n", "TWO", "\nError reading from FIFO. Exiting.",
+        {"the directory behind the lumps", behind, "out.raw\ntwo\n", "TWO", reading_error("FIFO"),
          std::nullopt},
         {"a directory cut short", after.substr(0, 12 + 16 + 9), "out.raw\ntwo\n", "TWO",
-         "Directory entry: TWO was not found! Exiting.", std::nullopt},
+         test::not_found("TWO"), std::nullopt},
         {"the FIFO by another name", after, "./fifo\none\n", "ONE", refused, std::nullopt},
         {"the FIFO through a symbolic link", after, "link\none\n", "ONE", refused, std::nullopt},
         {"the FIFO through a hard link", after, "hard\none\n", "ONE", refused, std::nullopt},
@@ -347,14 +342,17 @@ TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
         options.cwd = dir.path();
         options.env = {"TERM=xterm"};
         terminal_run t({c.input, "-e"}, options);
-        ASSERT_TRUE(t.wait_for("Enter the name of the raw file to create: ")) << c.what << "\n" << t.output();
+        ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << c.what << "\n" << t.output();
         ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
         t.type("out.raw\r");
-        ASSERT_TRUE(t.wait_for("Enter the name of the directory entry to extract: ")) << c.what << "\n" << t.output();
+        ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << c.what << "\n" << t.output();
         ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
         t.type(c.typed + "\r");
         EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
-        EXPECT_NE(t.output().find("for " + c.found + "...Found! Extracting...Done."), std::string::npos)
+        std::string shown = c.input;
+        for (char &letter : shown)
+            letter = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+        EXPECT_NE(t.output().find(searching(shown, c.found) + FOUND + "Done."), std::string::npos)
             << c.what << "\n" << t.output();
         EXPECT_EQ(dir.read("out.raw"), "abc") << c.what;
     }
@@ -379,7 +377,7 @@ TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
     ASSERT_GT(by_name, 0) << "the typed name is never looked at";
     options.wrapper = failing_call("newfstatat", "EIO", by_name);
     result r = run(args, options);
-    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Cannot overwrite the input file! Exiting.");
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + FOUND + CANNOT_OVERWRITE);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("Game.wad"), bytes);
 
@@ -402,7 +400,7 @@ TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
     dir.write("other.raw", "keep me");  // the traced run replaced it
     options.wrapper = failing_call("newfstatat", "EIO", of_output);
     r = run(args, options);
-    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + "Found! Extracting...\nError - Could not create file: other.raw. Exiting.");
+    EXPECT_EQ(r.out, searched("GAME.WAD", "DATA") + FOUND + cannot_create("other.raw"));
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("other.raw"), "keep me");
     EXPECT_EQ(dir.read("Game.wad"), bytes);
@@ -420,7 +418,7 @@ TEST(Extract, ADirectoryThatCannotBeReadIsAReadError)
         bool created;
     } cases[] = {
         {"2", extracted("D.WAD", "DATA", "out.raw"), true},
-        {"2+", searched("D.WAD", "DATA") + "\nError reading from D.WAD. Exiting.", false},
+        {"2+", searched("D.WAD", "DATA") + reading_error("D.WAD"), false},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -456,20 +454,20 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
         std::string bytes, answers, searched_for, message;
         std::optional<std::string> raw_left;  // what out.raw holds afterwards, if it is there
     } cases[] = {
-        {"a lump past the end", cut, "out.raw\ncut\n", "CUT", "\nError reading from F.WAD. Exiting.", "tail"},
+        {"a lump past the end", cut, "out.raw\ncut\n", "CUT", reading_error("F.WAD"), "tail"},
         {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n", "FAR",
-         "\nError reading from F.WAD. Exiting.", ""},
+         reading_error("F.WAD"), ""},
         {"a folder that does not exist", good, "no/out.raw\nsmall\n", "SMALL",
-         "\nError - Could not create file: no/out.raw. Exiting.", std::nullopt},
-        {"an empty raw name", good, "\nsmall\n", "SMALL", "\nError - Could not create file: . Exiting.", std::nullopt},
-        {"a directory as the raw file", good, ".\nsmall\n", "SMALL", "\nError - Could not create file: .. Exiting.",
+         cannot_create("no/out.raw"), std::nullopt},
+        {"an empty raw name", good, "\nsmall\n", "SMALL", cannot_create(""), std::nullopt},
+        {"a directory as the raw file", good, ".\nsmall\n", "SMALL", cannot_create("."),
          std::nullopt},
     };
     for (const auto &c : cases) {
         scratch dir;
         dir.write("F.WAD", c.bytes);
         result r = run({"F.WAD", "-e"}, {dir.path(), c.answers});
-        EXPECT_EQ(r.out, searched("F.WAD", c.searched_for) + "Found! Extracting..." + c.message) << c.what;
+        EXPECT_EQ(r.out, searched("F.WAD", c.searched_for) + FOUND + c.message) << c.what;
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(dir.exists("out.raw"), c.raw_left.has_value()) << c.what;
         if (c.raw_left) {
@@ -485,7 +483,7 @@ TEST(Extract, AFullDiskIsAWriteError)
     dir.write("F.WAD", wad("PWAD", {{"SMALL", "0123456789"}, {"LARGE", std::string(40000, 'd')}}));
     for (const std::string lump : {"SMALL", "LARGE"}) {
         result r = run({"F.WAD", "-e"}, {dir.path(), "/dev/full\n" + lump + "\n"});
-        EXPECT_EQ(r.out, searched("F.WAD", lump) + "Found! Extracting...\nError writing to /dev/full. Exiting.") << lump;
+        EXPECT_EQ(r.out, searched("F.WAD", lump) + FOUND + writing_error("/dev/full")) << lump;
         EXPECT_EQ(r.status, 255) << lump;
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"F.WAD"});
@@ -493,10 +491,9 @@ TEST(Extract, AFullDiskIsAWriteError)
 
 TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)
 {
-    const std::string eof = "\nError - Unexpected end of input. Exiting.";
-    const std::string first = BANNER + "\nExtracting raw data from a directory entry..." +
-                              "\nEnter the name of the raw file to create: ";
-    const std::string both = BANNER + PROMPTS;
+    const std::string eof = END_OF_INPUT;
+    const std::string first = EXTRACT_FIRST_QUESTION;
+    const std::string both = EXTRACT_QUESTIONS;
     const std::string longest(longest_name(), 'L');
     const struct {
         const char *what;
@@ -508,8 +505,8 @@ TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)
         {"no line end at the very end", "out.raw\ndata", extracted("E.WAD", "DATA", "out.raw"), "out.raw"},
         {"a carriage return alone is kept", "out.raw\r\ndata\r", not_found("E.WAD", "DATA\r"), ""},
         {"the longest answer", "out.raw\n" + longest + "\n", not_found("E.WAD", longest), ""},
-        {"an answer too long", "out.raw\n" + longest + "L\n", both + "\nError - Answer is too long. Exiting.", ""},
-        {"a zero byte", std::string("out\0.raw\ndata\n", 14), first + "\nError - Answer contains a zero byte. Exiting.", ""},
+        {"an answer too long", "out.raw\n" + longest + "L\n", both + ANSWER_TOO_LONG, ""},
+        {"a zero byte", std::string("out\0.raw\ndata\n", 14), first + ZERO_BYTE_IN_ANSWER, ""},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -536,7 +533,7 @@ TEST(Extract, AllocationFailureLeavesAnEmptyRawFile)
         run_options options{dir.path(), "out.raw\n" + name + "\n"};
         options.env = {std::string("LD_PRELOAD=") + fail_malloc_library()};
         result r = run({"A.WAD", "-e"}, options);
-        EXPECT_EQ(r.out, searched("A.WAD", name) + "Found! Extracting...\nMemory allocation error: need 32768 bytes!")
+        EXPECT_EQ(r.out, searched("A.WAD", name) + FOUND + NO_MEMORY)
             << name;
         EXPECT_EQ(r.status, 255);
         ASSERT_TRUE(dir.exists("out.raw"));

@@ -252,19 +252,19 @@ struct scenario {
     {
         switch (said) {
         case message::cannot_open:
-            return "\nError - Unable to open file: " + shown + (op == operation::create ? ". Exiting." : "! Exiting.");
+            return op == operation::create ? unable_to_open_raw_file(shown) : unable_to_open_wad(shown);
         case message::read_error:
-            return "\nError reading from " + shown + ". Exiting.";
+            return reading_error(shown);
         case message::cannot_create:
-            return "\nError - Could not create file: " + output_name + ". Exiting.";
+            return cannot_create(output_name);
         case message::cannot_empty:
             // -e empties the file as it creates it; -n keeps an existing
             // file until the header is about to be written.
             return op == operation::extract ? text(message::cannot_create) : text(message::write_error);
         case message::write_error:
-            return "\nError writing to " + output_name + ". Exiting.";
+            return writing_error(output_name);
         case message::end_of_input:
-            return "\nError - Unexpected end of input. Exiting.";
+            return END_OF_INPUT;
         }
         return "";
     }
@@ -295,12 +295,6 @@ struct scenario {
     }
 };
 
-const std::string EXTRACT_PROMPTS = "\nExtracting raw data from a directory entry..."
-                                    "\nEnter the name of the raw file to create: "
-                                    "Enter the name of the directory entry to extract: ";
-const std::string CREATE_PROMPTS = "\nCreating new wad file from raw data..."
-                                   "\nEnter the name of the pwad to create: "
-                                   "Enter the name of the directory entry for this data: ";
 
 // The lump to extract starts off any block boundary and has more than a
 // block of bytes behind it, so that a copy that reads from the wrong place
@@ -330,8 +324,7 @@ const std::vector<scenario> &scenarios()
             if (small)
                 extract.before = pattern(5000, 11);
             extract.output = data;
-            extract.out = BANNER + EXTRACT_PROMPTS +
-                          "\nSearching GAME.WAD for BIG...Found! Extracting...Done.\nout.raw created and written.";
+            extract.out = EXTRACT_QUESTIONS + searching("GAME.WAD", "BIG") + FOUND + extracted("out.raw");
             made.push_back(extract);
 
             scenario create;
@@ -345,8 +338,7 @@ const std::vector<scenario> &scenarios()
             create.before = extract.before;
             const std::uint32_t length = static_cast<std::uint32_t>(size);
             create.output = header("PWAD", 1, length + 12) + data + entry(12, length, "BIG");
-            create.out = BANNER + CREATE_PROMPTS +
-                         "\nInserting RAW.BIN as BIG entry in out.wad...\nout.wad created and written.";
+            create.out = CREATE_QUESTIONS + inserting("RAW.BIN", "BIG", "out.wad") + created("out.wad");
             made.push_back(create);
         }
 
@@ -1088,7 +1080,7 @@ TEST(Faults, AFileThatTakesNoBytesIsAWriteError)
             result r = run({c.input, c.option}, options);
             ASSERT_FALSE(r.timed_out) << what << ": the run did not end";
             EXPECT_EQ(r.status, 255) << what;
-            EXPECT_TRUE(ends_with(r.out, "\nError writing to " + c.created + ". Exiting.")) << what << "\n" << r.out;
+            EXPECT_TRUE(ends_with(r.out, writing_error(c.created))) << what << "\n" << r.out;
             EXPECT_EQ(r.err, "") << what;
             EXPECT_EQ(dir.read(c.input), c.bytes) << what;
         }

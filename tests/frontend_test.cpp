@@ -33,9 +33,9 @@ TEST(CommandLine, WrongArgumentCountShowsUsageWithStatusZero)
 
 TEST(CommandLine, BadOptionsGetTheirMessageAlone)
 {
-    const std::string length = "Error - Invalid option length. Exiting.";
-    const std::string dash = "Error - Option must start with a '-'. Exiting.";
-    const std::string letter = "Error - Option must be either -l, -n or -e. Exiting.";
+    const std::string length = OPTION_LENGTH;
+    const std::string dash = OPTION_DASH;
+    const std::string letter = OPTION_LETTER;
     const struct {
         std::string option, message;
     } cases[] = {
@@ -62,15 +62,15 @@ TEST(CommandLine, AnOptionOfTwoBytesIsJudgedByItsSecond)
     POSIX_ONLY("arguments of any bytes: Windows passes them as text, in UTF-8 here");
     scratch dir;
     result r = run({"GAME.WAD", "-\xc3"}, {dir.path()});
-    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+    EXPECT_EQ(r.out, OPTION_LETTER);
     EXPECT_EQ(r.status, 255);
 }
 
 TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 {
-    const std::string too_long = "\nError - Input file name is too long. Exiting.";
+    const std::string too_long = INPUT_NAME_TOO_LONG;
     result r = run({std::string(5000, 'a'), "-q"});
-    EXPECT_EQ(r.out, "Error - Option must be either -l, -n or -e. Exiting.");
+    EXPECT_EQ(r.out, OPTION_LETTER);
     EXPECT_EQ(r.status, 255);
 
     POSIX_ONLY("the limit: a Windows command line cannot hold a name as long as the longest path");
@@ -78,7 +78,7 @@ TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
         std::size_t length;
         std::string out;
     } cases[] = {
-        {longest_name(), "\nError - Unable to open file: " + std::string(longest_name(), 'A') + "! Exiting."},
+        {longest_name(), unable_to_open_wad(std::string(longest_name(), 'A'))},
         {longest_name() + 1, too_long},
         {5000, too_long},
     };
@@ -91,7 +91,6 @@ TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 
 // ---- The input check ------------------------------------------------------
 
-const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
 
 TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
 {
@@ -166,7 +165,7 @@ TEST(InputCheck, AHeaderThatCannotBeReadIsAReadError)
         run_options options{dir.path(), "out.raw\ndata\n"};
         options.wrapper = failing_call("pread64", "EIO", "1", dir.at("X.WAD"));
         result r = run({"X.WAD", option}, options);
-        EXPECT_EQ(r.out, "\nError reading from X.WAD. Exiting.") << option;
+        EXPECT_EQ(r.out, reading_error("X.WAD")) << option;
         EXPECT_EQ(r.status, 255) << option;
         options.wrapper = failing_call("pread64", "EINTR", "1", dir.at("X.WAD"));
         r = run({"X.WAD", option}, options);
@@ -180,7 +179,7 @@ void expect_open_message(const std::string &name, const std::string &shown, cons
 {
     for (const std::string option : {"-l", "-e"}) {
         result r = run({name, option}, options);
-        EXPECT_EQ(r.out, "\nError - Unable to open file: " + shown + "! Exiting.") << name << " " << option;
+        EXPECT_EQ(r.out, unable_to_open_wad(shown)) << name << " " << option;
         EXPECT_EQ(r.status, 255) << name << " " << option;
     }
 }
@@ -277,7 +276,7 @@ TEST(InputCheck, NameIsFoundInOtherLetterCaseOnlyWhenUnambiguous)
     for (const auto &c : cases) {
         result r = run({c.name, "-l"}, {dir.path()});
         if (c.type.empty())
-            EXPECT_EQ(r.out, "\nError - Unable to open file: " + c.shown + "! Exiting.") << c.name;
+            EXPECT_EQ(r.out, unable_to_open_wad(c.shown)) << c.name;
         else
             EXPECT_EQ(r.out, listing_head(c.shown, c.type, 0)) << c.name;
     }

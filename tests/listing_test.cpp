@@ -240,7 +240,7 @@ TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
          listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), "", 0},
         {"a FIFO whose writer comes later", true, following,
          listing_head("FIFO", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), "", 0},
-        {"a pipe of one byte", false, "P", "\nError - Input file is not a valid wad file!!! Exiting.", "", 255},
+        {"a pipe of one byte", false, "P", NOT_A_WAD, "", 255},
         {"a pipe that ends one byte into the directory", false, following.substr(0, 13),
          listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0),
          unread_warning("/DEV/STDIN", 2, 2), 0},

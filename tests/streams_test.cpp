@@ -64,9 +64,7 @@ void expect_wad_untouched(const std::vector<closed_case> &cases)
 }
 
 const std::string LISTED = listing_head("G.WAD", "PWAD", 1) + entry_line("LUMP", 5000, 12);
-const std::string ASKED_ONCE = BANNER + "\nExtracting raw data from a directory entry..." +
-                               "\nEnter the name of the raw file to create: " +
-                               "\nError - Unexpected end of input. Exiting.";
+const std::string ASKED_ONCE = EXTRACT_FIRST_QUESTION + END_OF_INPUT;
 
 TEST(StandardStreams, ClosedAtStartTheyNeverLeadToTheWad)
 {
@@ -381,9 +379,6 @@ TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)
 
 // ---- Answers ------------------------------------------------------------------
 
-const std::string FIRST_QUESTION = BANNER + "\nExtracting raw data from a directory entry..." +
-                                   "\nEnter the name of the raw file to create: ";
-const std::string TOO_LONG = "\nError - Answer is too long. Exiting.";
 
 // The longest answer the host takes may end as a line of a DOS file does:
 // its "\r\n" is taken off before its length is judged, at the first prompt
@@ -397,18 +392,17 @@ TEST(Answers, TheLongestAnswerMayEndWithADosLineEnd)
     for (char &c : shown)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     const std::string path = "." + std::string(longest_name() - 8, '/') + "out.raw";
-    const std::string asked = FIRST_QUESTION + "Enter the name of the directory entry to extract: ";
-    const std::string done = "...Found! Extracting...Done.\n";
+    const std::string asked = EXTRACT_FIRST_QUESTION + LUMP_QUESTION;
     const struct {
         const char *what;
         std::string answers, out;
         bool extracted, posix_only;
     } cases[] = {
         {"the longest lump name", "out.raw\n" + longest + "\r\n",
-         asked + "\nSearching E.WAD for " + shown + done + "out.raw created and written.", true, false},
-        {"one byte more", "out.raw\n" + longest + "x\r\n", asked + TOO_LONG, false, false},
+         asked + searching("E.WAD", shown) + FOUND + extracted("out.raw"), true, false},
+        {"one byte more", "out.raw\n" + longest + "x\r\n", asked + ANSWER_TOO_LONG, false, false},
         {"the longest file name", path + "\r\nlongname\n",
-         asked + "\nSearching E.WAD for LONGNAME" + done + path + " created and written.", true, true},
+         asked + searching("E.WAD", "LONGNAME") + FOUND + extracted(path), true, true},
     };
     for (const auto &c : cases) {
         if (c.posix_only && windows_build())
@@ -455,7 +449,7 @@ TEST(Answers, AnAnswerTooLongIsRefusedBeforeItsLineEnds)
         result r = run({"E.WAD", "-e"}, options);
         close(writer);
         EXPECT_FALSE(r.timed_out) << c.what << ": the run waited for the rest of the line";
-        EXPECT_EQ(r.out, FIRST_QUESTION + TOO_LONG) << c.what;
+        EXPECT_EQ(r.out, EXTRACT_FIRST_QUESTION + ANSWER_TOO_LONG) << c.what;
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers"})) << c.what;
     }
@@ -467,7 +461,7 @@ TEST(Answers, AnAnswerTooLongIsRefusedBeforeItsLineEnds)
 TEST(Answers, AByteOrderMarkAtTheStartIsNoPartOfTheFirstAnswer)
 {
     const std::string MARK = "\xef\xbb\xbf";
-    const std::string asked = FIRST_QUESTION + "Enter the name of the directory entry to extract: ";
+    const std::string asked = EXTRACT_FIRST_QUESTION + LUMP_QUESTION;
     const std::string longest_path = "." + std::string(longest_name() - 8, '/') + "out.raw";
     const struct {
         const char *what;
@@ -475,18 +469,18 @@ TEST(Answers, AByteOrderMarkAtTheStartIsNoPartOfTheFirstAnswer)
         bool posix_only;
     } cases[] = {
         {"before the first answer", MARK + "bom.raw\r\nmapinfo\r\n",
-         asked + "\nSearching E.WAD for MAPINFO...Found! Extracting...Done.\nbom.raw created and written.", "bom.raw",
+         asked + searching("E.WAD", "MAPINFO") + FOUND + extracted("bom.raw"), "bom.raw",
          false},
         {"before the longest first answer", MARK + longest_path + "\nmapinfo\n",
-         asked + "\nSearching E.WAD for MAPINFO...Found! Extracting...Done.\n" + longest_path + " created and written.",
+         asked + searching("E.WAD", "MAPINFO") + FOUND + extracted(longest_path),
          "out.raw", true},
-        {"before the longest first answer and a byte more", MARK + longest_path + "x\nmapinfo\n", FIRST_QUESTION + TOO_LONG,
+        {"before the longest first answer and a byte more", MARK + longest_path + "x\nmapinfo\n", EXTRACT_FIRST_QUESTION + ANSWER_TOO_LONG,
          "", true},
-        {"alone", MARK, FIRST_QUESTION + "\nError - Unexpected end of input. Exiting.", "", false},
+        {"alone", MARK, EXTRACT_FIRST_QUESTION + END_OF_INPUT, "", false},
         {"before an answer that the input ends", MARK + "bom.raw",
-         asked + "\nError - Unexpected end of input. Exiting.", "", false},
+         asked + END_OF_INPUT, "", false},
         {"before the second answer", "out.raw\n" + MARK + "mapinfo\n",
-         asked + "\nSearching E.WAD for " + MARK + "MAPINFO...Directory entry: " + MARK + "MAPINFO was not found! Exiting.",
+         asked + searching("E.WAD", MARK + "MAPINFO") + not_found(MARK + "MAPINFO"),
          "", false},
     };
     for (const auto &c : cases) {
@@ -525,7 +519,7 @@ TEST(Answers, AZeroByteAnywhereInAnAnswerIsRefused)
         scratch dir;
         dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
         result r = run({"E.WAD", "-e"}, {dir.path(), c.answers});
-        EXPECT_EQ(r.out, FIRST_QUESTION + "\nError - Answer contains a zero byte. Exiting.") << c.what;
+        EXPECT_EQ(r.out, EXTRACT_FIRST_QUESTION + ZERO_BYTE_IN_ANSWER) << c.what;
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"E.WAD"}) << c.what;
     }
@@ -545,8 +539,8 @@ TEST(Answers, AnInterruptedReadThatFindsTheEndOfInputEndsTheRun)
     options.wrapper = failing_call("read", "EINTR", "2", dir.at("answers"));
     result r = run({"E.WAD", "-e"}, options);
     EXPECT_FALSE(r.timed_out) << "the end of input was never taken for one";
-    EXPECT_EQ(r.out, FIRST_QUESTION + "Enter the name of the directory entry to extract: " +
-                         "\nError - Unexpected end of input. Exiting.");
+    EXPECT_EQ(r.out, EXTRACT_FIRST_QUESTION + LUMP_QUESTION +
+                         END_OF_INPUT);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers"}));
 }
@@ -568,9 +562,9 @@ TEST(Answers, OnATerminalWithoutTheLineEditorAnAnswerIsThePlainLine)
     options.cwd = dir.path();
     options.wrapper = other_user;
     terminal_run t({"E.WAD", "-e"}, options);
-    ASSERT_TRUE(t.wait_for("Enter the name of the raw file to create: ")) << t.output();
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << t.output();
     t.type("out/data.raw\r");
-    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry to extract: ")) << t.output();
+    ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
     t.type("data\r");
     EXPECT_EQ(t.wait_exit(), 0) << t.output();
     EXPECT_EQ(dir.read("out/data.raw"), "bytes");
@@ -585,15 +579,15 @@ TEST(Answers, ALongLastLineAfterTypedAnswersEndsWithALineBreak)
     dir.write("blade.raw", "blade");
     const std::string pwad = std::string(240, 'p') + ".wad";
     terminal_run t({"blade.raw", "-n"}, dir.path());
-    ASSERT_TRUE(t.wait_for("Enter the name of the pwad to create: ")) << t.output();
+    ASSERT_TRUE(t.wait_for(PWAD_QUESTION)) << t.output();
     ASSERT_TRUE(t.wait_for_key_mode()) << "the answer is not being read";
     t.type(pwad + "\r");
-    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry for this data: ")) << t.output();
+    ASSERT_TRUE(t.wait_for(NEW_LUMP_QUESTION)) << t.output();
     ASSERT_TRUE(t.wait_for_key_mode()) << "the answer is not being read";
     t.type("blade\r");
     EXPECT_EQ(t.wait_exit(), 0) << t.output();
     // Its end only: Wine's console breaks a line that long at the screen's edge.
-    const std::string last = " created and written.\n";
+    const std::string last = created("") + "\n";
     const std::string shown = t.output();
     EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), last.size())), on_screen(last)) << shown;
     EXPECT_EQ(dir.read(pwad), header("PWAD", 1, 17) + "blade" + entry(12, 5, "BLADE"));

@@ -288,9 +288,7 @@ TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
     dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
     dir.write("found", "out.raw\ndata\n");
     dir.write("missing", "out.raw\nnone\n");
-    const std::string asked = BANNER + "\nExtracting raw data from a directory entry..." +
-                              "\nEnter the name of the raw file to create: " +
-                              "Enter the name of the directory entry to extract: ";
+    const std::string asked = EXTRACT_QUESTIONS;
     const struct {
         const char *what;
         std::vector<std::string> args;
@@ -298,10 +296,10 @@ TEST(PageKey, OutputOnATerminalEndsWithALineBreak)
     } cases[] = {
         {"a listing", {"E.WAD", "-l"}, "", listing_head("E.WAD", "PWAD", 1) + entry_line("DATA", 5, 12) + "\n"},
         {"an extraction", {"E.WAD", "-e"}, "found",
-         asked + "\nSearching E.WAD for DATA...Found! Extracting...Done.\nout.raw created and written.\n"},
+         asked + searching("E.WAD", "DATA") + FOUND + test::extracted("out.raw") + "\n"},
         {"an error", {"E.WAD", "-e"}, "missing",
-         asked + "\nSearching E.WAD for NONE...Directory entry: NONE was not found! Exiting.\n"},
-        {"a bad option", {"E.WAD", "-x"}, "", "Error - Option must be either -l, -n or -e. Exiting.\n"},
+         asked + searching("E.WAD", "NONE") + not_found("NONE") + "\n"},
+        {"a bad option", {"E.WAD", "-x"}, "", OPTION_LETTER + "\n"},
         {"the usage screen, which ends with one of its own", {}, "", USAGE},
     };
     for (const auto &c : cases) {
@@ -330,14 +328,10 @@ TEST(Terminal, OnlyPrintableAsciiOfNamesReachesIt)
     dir.write("extract answers", raw_name + "\ndata\n");
     dir.write("create answers", pwad_name + "\ns\x07w\n");
     auto extracted = [](const std::string &raw) {
-        return BANNER + "\nExtracting raw data from a directory entry..." +
-               "\nEnter the name of the raw file to create: " + "Enter the name of the directory entry to extract: " +
-               "\nSearching E.WAD for DATA...Found! Extracting...Done.\n" + raw + " created and written.";
+        return EXTRACT_QUESTIONS + searching("E.WAD", "DATA") + FOUND + test::extracted(raw);
     };
     auto created = [](const std::string &lump, const std::string &pwad) {
-        return BANNER + "\nCreating new wad file from raw data..." + "\nEnter the name of the pwad to create: " +
-               "Enter the name of the directory entry for this data: " + "\nInserting BLADE.RAW as " + lump +
-               " entry in " + pwad + "...\n" + pwad + " created and written.";
+        return CREATE_QUESTIONS + inserting("BLADE.RAW", lump, pwad) + test::created(pwad);
     };
     const struct {
         const char *what;
@@ -758,9 +752,9 @@ TEST(Terminal, CtrlCAtTheLumpNameKeepsAnExistingPwad)
     dir.write("blade.raw", "blade");
     dir.write("keep.wad", "precious");
     terminal_run t({"blade.raw", "-n"}, dir.path());
-    ASSERT_TRUE(t.wait_for("Enter the name of the pwad to create: "));
+    ASSERT_TRUE(t.wait_for(PWAD_QUESTION));
     t.type("keep.wad\r");
-    ASSERT_TRUE(t.wait_for("Enter the name of the directory entry for this data: "));
+    ASSERT_TRUE(t.wait_for(NEW_LUMP_QUESTION));
     t.type("\x03");
     EXPECT_EQ(t.wait_exit(), -1);
     EXPECT_EQ(t.signal(), SIGINT);
@@ -781,7 +775,7 @@ TEST(Terminal, AWarningOnATerminalNamesTheInputInPrintableAscii)
 }
 
 // On a terminal, what is printed is shown at once, not when a buffer
-// fills: "Found! Extracting..." is there while the raw file, a FIFO here,
+// fills: FOUND is there while the raw file, a FIFO here,
 // waits for its reader.
 TEST(Terminal, OutputIsShownAsItIsPrinted)
 {
@@ -791,7 +785,7 @@ TEST(Terminal, OutputIsShownAsItIsPrinted)
     ASSERT_EQ(mkfifo(dir.at("fifo").c_str(), 0644), 0);
     dir.write("answers", "fifo\ndata\n");
     terminal_run t({"E.WAD", "-e"}, dir.path(), "", dir.at("answers"));
-    EXPECT_TRUE(t.wait_for("Found! Extracting...")) << t.output();
+    EXPECT_TRUE(t.wait_for(FOUND)) << t.output();
     int fifo = open(dir.at("fifo").c_str(), O_RDONLY);
     ASSERT_GE(fifo, 0);
     std::string copied;

@@ -73,7 +73,7 @@ TEST(Windows, EverySpellingOfTheInputIsRefusedAsTheFileToCreate)
     const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
     dir.write("GAME.WAD", bytes);
     ASSERT_EQ(link(dir.at("GAME.WAD").c_str(), dir.at("HARD.WAD").c_str()), 0);
-    const std::string refused = "\nError - Cannot overwrite the input file! Exiting.";
+    const std::string refused = CANNOT_OVERWRITE;
     for (const std::string &name : {std::string(".\\GAME.WAD"), std::string(".\\game.wad"),
                                     windows_path(dir.at("GAME.WAD")), windows_path(dir.at("game.wad")),
                                     std::string("hard.wad"), std::string("..\\") + dir.path().substr(dir.path().rfind('/') + 1) + "\\Game.wad"}) {
@@ -102,9 +102,7 @@ TEST(Windows, NamesBeyondAsciiWork)
     const std::string pwad = "\xe6\x97\xa5\xe6\x9c\xac.wad";  // two CJK characters
     dir.write(raw, "blade");
     result r = run({raw, "-n"}, {dir.path(), pwad + "\nsword\n"});
-    EXPECT_EQ(r.out, BANNER + "\nCreating new wad file from raw data..." + "\nEnter the name of the pwad to create: " +
-                         "Enter the name of the directory entry for this data: " + "\nInserting \x82P\x82" +
-                         "E.RAW as SWORD entry in ??.wad...\n??.wad created and written.");
+    EXPECT_EQ(r.out, CREATE_QUESTIONS + inserting("\x82P\x82" "E.RAW", "SWORD", "??.wad") + created("??.wad"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(dir.read(pwad), header("PWAD", 1, 17) + "blade" + entry(12, 5, "SWORD"));
 
@@ -130,7 +128,7 @@ TEST(Windows, NamesBeyondAsciiTypedAtThePrompt)
     t.type("sword\r");
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(dir.read("\xc3\xa9p\xc3\xa9" "e.wad"), header("PWAD", 1, 17) + "blade" + entry(12, 5, "SWORD"));
-    EXPECT_NE(t.output().find("\xc3\xa9p\xc3\xa9" "e.wad created and written."), std::string::npos) << t.output();
+    EXPECT_NE(t.output().find(created("\xc3\xa9p\xc3\xa9" "e.wad")), std::string::npos) << t.output();
 }
 
 // As Ctrl-C ends a console program: at once, and never as a success.
@@ -180,10 +178,10 @@ TEST(Windows, LongNamesListExtractAndCreate)
             EXPECT_EQ(created.status, 0) << length << created.out;
             EXPECT_EQ(dir.read(pwad), bytes) << length;
         } else {
-            EXPECT_EQ(listed.out, "\nError - Input file name is too long. Exiting.") << length;
+            EXPECT_EQ(listed.out, INPUT_NAME_TOO_LONG) << length;
             EXPECT_EQ(listed.status, 255) << length;
             for (const result *r : {&extracted, &created}) {
-                EXPECT_NE(r->out.find("\nError - Answer is too long. Exiting."), std::string::npos) << length << r->out;
+                EXPECT_NE(r->out.find(ANSWER_TOO_LONG), std::string::npos) << length << r->out;
                 EXPECT_EQ(r->status, 255) << length;
             }
             EXPECT_EQ(dir.read(raw), "") << length;
@@ -301,7 +299,7 @@ TEST(Windows, NamesFromAnAnswerFileShowOnTheConsoleAsTheyAre)
     std::string screen;
     EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " E.WAD -e <answers.txt", &screen), 0);
     EXPECT_EQ(dir.read("\xc3\xa9t\xc3\xa9.lmp"), "map MAP01");
-    EXPECT_NE(screen.find("\n\xc3\xa9t\xc3\xa9.lmp created and written."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\n" + created("\xc3\xa9t\xc3\xa9.lmp")), std::string::npos) << screen;
 }
 
 // Tab at the console's questions completes as cmd does: each Tab puts the
@@ -312,8 +310,6 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
 {
     WINDOWS_ONLY();
     const std::string TAB = "\t", SHIFT_TAB = "\x1b[Z";
-    const std::string RAW_QUESTION = "Enter the name of the raw file to create: ";
-    const std::string LUMP_QUESTION = "Enter the name of the directory entry to extract: ";
     const struct {
         const char *what;
         std::string raw_keys, lump_keys, raw_line, lump_line, created, bytes;
@@ -346,7 +342,7 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         t.type("\r");
         EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
         EXPECT_EQ(dir.read(c.created), c.bytes) << c.what;
-        EXPECT_NE(t.output().find(c.raw_line + " created and written."), std::string::npos) << c.what << "\n"
+        EXPECT_NE(t.output().find(created(c.raw_line)), std::string::npos) << c.what << "\n"
                                                                                            << t.output();
     }
 }

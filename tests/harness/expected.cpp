@@ -34,6 +34,56 @@ std::string cut_header_warning(const std::string &shown_name, std::size_t bytes)
            " of its 12 bytes are there\n";
 }
 
+std::string searching(const std::string &shown_name, const std::string &lump)
+{
+    return "\nSearching " + shown_name + " for " + lump + "...";
+}
+
+std::string extracted(const std::string &raw_name)
+{
+    return "Done.\n" + raw_name + " created and written.";
+}
+
+std::string inserting(const std::string &raw_name, const std::string &lump, const std::string &pwad_name)
+{
+    return "\nInserting " + raw_name + " as " + lump + " entry in " + pwad_name + "...\n";
+}
+
+std::string created(const std::string &pwad_name)
+{
+    return pwad_name + " created and written.";
+}
+
+std::string unable_to_open_wad(const std::string &shown_name)
+{
+    return "\nError - Unable to open file: " + shown_name + "! Exiting.";
+}
+
+std::string unable_to_open_raw_file(const std::string &shown_name)
+{
+    return "\nError - Unable to open file: " + shown_name + ". Exiting.";
+}
+
+std::string reading_error(const std::string &shown_name)
+{
+    return "\nError reading from " + shown_name + ". Exiting.";
+}
+
+std::string writing_error(const std::string &shown_name)
+{
+    return "\nError writing to " + shown_name + ". Exiting.";
+}
+
+std::string cannot_create(const std::string &shown_name)
+{
+    return "\nError - Could not create file: " + shown_name + ". Exiting.";
+}
+
+std::string not_found(const std::string &lump)
+{
+    return "Directory entry: " + lump + " was not found! Exiting.";
+}
+
 int occurrences(const std::string &haystack, const std::string &needle)
 {
     int count = 0;

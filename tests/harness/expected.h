@@ -21,6 +21,52 @@ inline const std::string USAGE = BANNER +
                                  "-e : extract a pwad / iwad lump to a raw file\n\t"
                                  "[See lumpjack.txt for more information.]\n";
 
+// The messages of a wrong command line, each alone on standard output.
+inline const std::string OPTION_LENGTH = "Error - Invalid option length. Exiting.";
+inline const std::string OPTION_DASH = "Error - Option must start with a '-'. Exiting.";
+inline const std::string OPTION_LETTER = "Error - Option must be either -l, -n or -e. Exiting.";
+inline const std::string INPUT_NAME_TOO_LONG = "\nError - Input file name is too long. Exiting.";
+
+// The dialogue of -e and of -n: what each says before its first question,
+// and each question as it stands on its line (the first of each begins a
+// line of its own).
+inline const std::string EXTRACTING = "\nExtracting raw data from a directory entry...";
+inline const std::string RAW_QUESTION = "Enter the name of the raw file to create: ";
+inline const std::string LUMP_QUESTION = "Enter the name of the directory entry to extract: ";
+inline const std::string CREATING = "\nCreating new wad file from raw data...";
+inline const std::string PWAD_QUESTION = "Enter the name of the pwad to create: ";
+inline const std::string NEW_LUMP_QUESTION = "Enter the name of the directory entry for this data: ";
+// The output of -e up to its first and second question, with the answers
+// redirected; and of -n.
+inline const std::string EXTRACT_FIRST_QUESTION = BANNER + EXTRACTING + "\n" + RAW_QUESTION;
+inline const std::string EXTRACT_QUESTIONS = EXTRACT_FIRST_QUESTION + LUMP_QUESTION;
+inline const std::string CREATE_FIRST_QUESTION = BANNER + CREATING + "\n" + PWAD_QUESTION;
+inline const std::string CREATE_QUESTIONS = CREATE_FIRST_QUESTION + NEW_LUMP_QUESTION;
+
+// What -e and -n say of their work.
+std::string searching(const std::string &shown_name, const std::string &lump);
+inline const std::string FOUND = "Found! Extracting...";
+std::string extracted(const std::string &raw_name);
+std::string inserting(const std::string &raw_name, const std::string &lump, const std::string &pwad_name);
+std::string created(const std::string &pwad_name);
+
+// The messages that end a run on standard output, each with its line
+// break in front where it has one.
+std::string unable_to_open_wad(const std::string &shown_name);
+std::string unable_to_open_raw_file(const std::string &shown_name);
+std::string reading_error(const std::string &shown_name);
+std::string writing_error(const std::string &shown_name);
+std::string cannot_create(const std::string &shown_name);
+std::string not_found(const std::string &lump);
+inline const std::string NOT_A_WAD = "\nError - Input file is not a valid wad file!!! Exiting.";
+inline const std::string CANNOT_OVERWRITE = "\nError - Cannot overwrite the input file! Exiting.";
+inline const std::string NO_DATA = "\nError - Input file must contain data!. Exiting.";
+inline const std::string TOO_LARGE = "\nError - Input file is too large for a wad file! Exiting.";
+inline const std::string NO_MEMORY = "\nMemory allocation error: need 32768 bytes!";
+inline const std::string END_OF_INPUT = "\nError - Unexpected end of input. Exiting.";
+inline const std::string ANSWER_TOO_LONG = "\nError - Answer is too long. Exiting.";
+inline const std::string ZERO_BYTE_IN_ANSWER = "\nError - Answer contains a zero byte. Exiting.";
+
 // The header lines of a listing: banner, file, type and count.
 std::string listing_head(const std::string &shown_name, const std::string &type, long long count);
 // One entry line, as the listing writes it.
