@@ -6,8 +6,9 @@ export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes the command line's bytes as UTF-8 only in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 # Every Wine command on a prefix must find the same wineserver, whose
-# socket lives under TMPDIR.
-unset TMPDIR
+# socket lives under TMPDIR (/tmp when it is not set): TMPDIR is kept as it
+# is, the same for every command that sources this, so that the server's
+# files stay in the folder the user gave for temporary files.
 # Without address space randomization: with it, about one Wine start in
 # three thousand fails before the program runs ("failed to map the shared
 # user data"), with status 1 and no output; 21000 starts without it never

@@ -53,7 +53,10 @@ enum class file_failure {
     writing,
     cannot_create,
 };
-[[noreturn]] void fail(file_failure what, const char *name);
+// Where the system said why (`given` names the file as the user gave it),
+// its words follow on standard error: "lumpjack: game.wad: Permission
+// denied".
+[[noreturn]] void fail(file_failure what, const char *name, const char *given = nullptr);
 
 // ---- Texts that hold what the run has
 

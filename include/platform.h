@@ -90,7 +90,8 @@ bool size_of(platform_file *file, std::uint64_t &size);
 bool close_file(platform_file *file);
 
 // The system's own words for why the last of the calls above that failed
-// did ("No space left on device"), as a message shows them.
+// did ("No space left on device"), as a message shows them; empty when the
+// system gave no reason (two pipes that nothing tells apart).
 std::string failure_reason();
 
 // ---- Standard output, error and input --------------------------------------

@@ -13,13 +13,15 @@
 
 namespace {
 
-// The largest lump a WAD's signed 32-bit size holds.
-constexpr std::uint64_t LARGEST_LUMP = INT32_MAX;
+// The largest lump a PWAD of one lump can hold: its directory follows the
+// lump, at 12 + the size, and that offset too must fit the signed 32-bit
+// fields that the engines and the other WAD tools read.
+constexpr std::uint64_t LARGEST_LUMP = INT32_MAX - WADHEADER_SIZE;
 
 void check_written(bool written, const char *outname)
 {
     if (!written)
-        fail(file_failure::writing, outname);
+        fail(file_failure::writing, outname, outname);
 }
 
 }  // namespace
@@ -35,7 +37,7 @@ void create_wad()
     title();
     say(text::creating);
     if (fp == nullptr)
-        fail(file_failure::cannot_open_raw_file, filename);
+        fail(file_failure::cannot_open_raw_file, filename, typed_filename);
 
     say(text::pwad_question);
     read_line(outname, sizeof outname, {completion::file_names});
@@ -44,7 +46,7 @@ void create_wad()
     // The length comes from the file system, never from reading the file.
     std::uint64_t length = 0;
     if (!size_of(fp, length))
-        fail(file_failure::reading, filename);
+        fail(file_failure::reading, filename, typed_filename);
     if (length == 0)
         fail(text::no_data);
     if (length > LARGEST_LUMP)

@@ -113,7 +113,7 @@ void extract_entry()
     for (std::uint64_t ind = 1; ind <= wadheader.num_dir_entries && !found; ++ind) {
         entry_read got = read_entry(static_cast<std::uint32_t>(ind - 1), direntry);
         if (got == entry_read::failed)
-            fail(file_failure::reading, filename);
+            fail(file_failure::reading, filename, typed_filename);
         if (got == entry_read::missing)
             break;
         found = name_matches(direntry, dir_name);
@@ -124,7 +124,7 @@ void extract_entry()
     say(text::found);
     platform_file *rawfile = create_output(rawname);
     if (!empty_file(rawfile))
-        fail(file_failure::cannot_create, rawname);
+        fail(file_failure::cannot_create, rawname, rawname);
 
     block_copy(fp, direntry.startaddr, rawfile, direntry.length, rawname);
 
@@ -132,7 +132,7 @@ void extract_entry()
     close_file(fp);
     fp = nullptr;
     if (!close_file(rawfile))
-        fail(file_failure::writing, rawname);
+        fail(file_failure::writing, rawname, rawname);
 
     print_extracted(rawname);
     end_run(0);

@@ -122,9 +122,13 @@ void fail(text what)
     end_run(255);
 }
 
-void fail(file_failure what, const char *name)
+void fail(file_failure what, const char *name, const char *given)
 {
+    // Taken first: a failing write of the message would be the last failure.
+    std::string reason = given != nullptr ? failure_reason() : "";
     print(FILE_FAILURES[static_cast<int>(what)], shown(name).c_str());
+    if (!reason.empty())
+        warn(std::string(given) + ": " + reason);
     end_run(255);
 }
 

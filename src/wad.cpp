@@ -151,7 +151,7 @@ platform_file *create_output(const char *name)
     case sameness::same:
         fail(text::cannot_overwrite_input);
     case sameness::unknown:
-        fail(file_failure::cannot_create, name);
+        fail(file_failure::cannot_create, name, name);
     case sameness::different:
         break;
     }
@@ -159,13 +159,15 @@ platform_file *create_output(const char *name)
     // that the look by name could not see.
     platform_file *file = open_output(name);
     if (file == nullptr)
-        fail(file_failure::cannot_create, name);
-    sameness opened = same_file(file, fp);
-    if (opened != sameness::different) {
-        close_file(file);
-        if (opened == sameness::same)
-            fail(text::cannot_overwrite_input);
-        fail(file_failure::cannot_create, name);
+        fail(file_failure::cannot_create, name, name);
+    // Left as it was either way: the run's end closes it.
+    switch (same_file(file, fp)) {
+    case sameness::same:
+        fail(text::cannot_overwrite_input);
+    case sameness::unknown:
+        fail(file_failure::cannot_create, name, name);
+    case sameness::different:
+        break;
     }
     return file;
 }
@@ -191,7 +193,7 @@ void pwad_check()
 {
     fp = open_guarded_input();
     if (fp == nullptr)
-        fail(file_failure::cannot_open_wad, filename);
+        fail(file_failure::cannot_open_wad, filename, typed_filename);
 
     // A header cut short keeps zero in the bytes that are not there.
     unsigned char bytes[WADHEADER_SIZE];
@@ -199,7 +201,7 @@ void pwad_check()
     file_read r = read_at(fp, 0, bytes, sizeof bytes);
     // A failing disk is not a file of the wrong kind.
     if (r.failed)
-        fail(file_failure::reading, filename);
+        fail(file_failure::reading, filename, typed_filename);
     header_length = r.got;
     decode(bytes, wadheader);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,7 @@ TEST(Create, RawInputThatCannotBeOpenedShowsNoPrompt)
         std::string shown = name == "folder" ? "FOLDER" : "MISSING.RAW";
         result r = run({name, "-n"}, {dir.path(), "o.wad\nx\n"});
         EXPECT_EQ(r.out, BANNER + CREATING + unable_to_open_raw_file(shown)) << name;
+        EXPECT_TRUE(is_reason_line(r.err, name, name == "folder" ? EISDIR : ENOENT)) << name << ": " << r.err;
         EXPECT_EQ(r.status, 255);
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
@@ -230,16 +232,22 @@ TEST(Create, FailuresLeaveWhatTheyLeaveAndNeverReportSuccess)
         std::size_t raw_size;
         std::string outname, out;
         std::optional<std::string> left;  // what the PWAD holds afterwards, if it is there
+        int error;                        // the system's reason for it, if there is one
     } cases[] = {
-        {"an empty raw input", 0, "o.wad", CREATE_FIRST_QUESTION + NO_DATA, ""},
-        {"a folder that does not exist", 10, "no/o.wad",
-         CREATE_FIRST_QUESTION + cannot_create("no/o.wad"), std::nullopt},
+        {"an empty raw input", 0, "o.wad", CREATE_FIRST_QUESTION + NO_DATA, "", 0},
+        {"a folder that does not exist", 10, "no/o.wad", CREATE_FIRST_QUESTION + cannot_create("no/o.wad"),
+         std::nullopt, ENOENT},
     };
     for (const auto &c : cases) {
         scratch dir;
         dir.write("r", std::string(c.raw_size, 'r'));
         result r = run({"r", "-n"}, {dir.path(), c.outname + "\nx\n"});
         EXPECT_EQ(r.out, c.out) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(r.err, "") << c.what;
+        } else {
+            EXPECT_TRUE(is_reason_line(r.err, c.outname, c.error)) << c.what << ": " << r.err;
+        }
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(dir.exists(c.outname), c.left.has_value()) << c.what;
         if (c.left) {
@@ -257,6 +265,7 @@ TEST(Create, AFullDiskIsAWriteError)
         EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + NEW_LUMP_QUESTION + inserting("R", "X", "/dev/full") +
                              writing_error("/dev/full"))
             << size;
+        EXPECT_TRUE(is_reason_line(r.err, "/dev/full", ENOSPC)) << size << ": " << r.err;
         EXPECT_EQ(r.status, 255) << size;
     }
 }
@@ -335,7 +344,10 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
         long long size;
         bool accepted;
     } cases[] = {
-        {2147483647LL, true},
+        // The directory at 12 + the size: 2147483647 at the most.
+        {2147483635LL, true},
+        {2147483636LL, false},
+        {2147483647LL, false},
         {2147483648LL, false},
         {4294967296LL, false},  // would read as 0 in 32 bits
         {4294967297LL, false},  // would read as 1
@@ -355,8 +367,8 @@ TEST(Create, RawInputsTooLargeForAWadAreRefused)
             EXPECT_EQ(r.out, created("BIG", "BIG", null_device())) << c.size;
             EXPECT_EQ(r.status, 0) << c.size;
         } else {
-            EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + TOO_LARGE)
-                << c.size;
+            EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + TOO_LARGE) << c.size;
+            EXPECT_EQ(r.err, "") << c.size;
             EXPECT_EQ(r.status, 255);
             EXPECT_EQ(dir.read("o.wad"), "");
         }
@@ -372,6 +384,8 @@ TEST(Create, AFifoAsTheRawInputIsAReadError)
     writer_after later(dir.at("fifo"), "raw bytes", 200);
     result r = run({"fifo", "-n"}, {dir.path(), "o.wad\nx\n"});
     EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + reading_error("FIFO"));
+    // Its length cannot be known without reading it.
+    EXPECT_EQ(r.err, "lumpjack: fifo: " + std::string(std::strerror(ESPIPE)) + "\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(dir.read("o.wad"), "");
 }
@@ -383,7 +397,8 @@ TEST(Create, ATerminalAsTheRawInputIsAReadError)
     dir.write("answers", "t.wad\nx\n");
     terminal_run t({"/dev/tty", "-n"}, dir.path(), "", dir.at("answers"));
     EXPECT_EQ(t.wait_exit(), 255);
-    EXPECT_EQ(t.output(), CREATE_FIRST_QUESTION + reading_error("/DEV/TTY") + "\n");
+    EXPECT_EQ(t.output(), CREATE_FIRST_QUESTION + reading_error("/DEV/TTY") + "\nlumpjack: /dev/tty: " +
+                              std::strerror(ESPIPE) + "\n");
     EXPECT_EQ(dir.read("t.wad"), "");
 }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "support.h"
 
@@ -183,36 +185,60 @@ TEST(Extract, RefusesToOverwriteTheInputThroughASymbolicLink)
 // An overlay file system shows a file of its lower folder under another
 // device, with the same inode, size and time: the lower path still leads
 // to the input. The overlay is mounted in a namespace of the run's own.
-TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
+// Through an overlay, the merged file is the lower one under another
+// device: neither -e nor -n may write it by the lower name, nor a listing
+// append to it. The lower layer is the scratch folder's; `mount` mounts
+// the overlay at "merged" in the run's own namespace. False when it cannot.
+bool expect_overlay_refused(const std::string &mount)
 {
-    POSIX_ONLY("an overlay file system");
     scratch dir;
     for (const char *folder : {"lower", "upper", "work", "merged"})
-        ASSERT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
+        EXPECT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
     const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
     dir.write("lower/x.wad", bytes);
     dir.write("lower/x.raw", "raw bytes");
-    const std::string mount = "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged";
     if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "no overlay mount in a namespace of its own here";
+        return false;
     const struct {
         std::vector<std::string> args;
-        std::string answers, refused;
+        std::string answers, redirections, refused, err;
     } cases[] = {
-        {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n",
-         searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE},
-        {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n",
-         CREATE_FIRST_QUESTION + CANNOT_OVERWRITE},
+        {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n", "",
+         searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE, ""},
+        {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE, ""},
+        {{"merged/x.wad", "-l"}, "", ">>lower/x.wad", "", "lumpjack: MERGED/X.WAD: input file is standard output\n"},
     };
     for (const auto &c : cases) {
+        const std::string what = c.args[0] + " " + c.args[1];
         run_options options{dir.path(), c.answers};
         options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\"", "sh"};
+        options.redirections = c.redirections;
         result r = run(c.args, options);
-        EXPECT_EQ(r.out, c.refused) << c.args[0];
-        EXPECT_EQ(r.status, 255) << c.args[0];
+        EXPECT_EQ(r.out, c.refused) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(r.status, 255) << what;
     }
     EXPECT_EQ(dir.read("lower/x.wad"), bytes);
     EXPECT_EQ(dir.read("lower/x.raw"), "raw bytes");
+    return true;
+}
+
+TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
+{
+    POSIX_ONLY("an overlay file system");
+    if (!expect_overlay_refused("mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged"))
+        GTEST_SKIP() << "no overlay mount in a namespace of its own here";
+}
+
+// With xino=on, where the layers lie on two file systems, the merged file
+// has another inode number too: the lower one's with high bits set.
+TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlayWithXino)
+{
+    POSIX_ONLY("an overlay file system");
+    if (!expect_overlay_refused("mount -t tmpfs tmpfs upper && mkdir upper/u upper/w && "
+                                "mount -t overlay overlay -o lowerdir=lower,upperdir=upper/u,workdir=upper/w,xino=on "
+                                "merged && [ \"$(stat -c %i lower/x.wad)\" != \"$(stat -c %i merged/x.wad)\" ]"))
+        GTEST_SKIP() << "no overlay with xino=on over two file systems in a namespace of its own here";
 }
 
 // The overlay's rule (another device, but the same inode, size and time)
@@ -243,18 +269,19 @@ TEST(Extract, AFileOfAnotherKindIsNeverTakenForTheInput)
         GTEST_SKIP() << "no two tmpfs mounts with the same inode numbers in a namespace of its own here";
     const struct {
         const char *what;
-        std::string input, raw, shown, ending;
+        std::string input, raw, shown, ending, err;
     } cases[] = {
-        {"a folder beside a regular input", "a/f", "b/d", "A/F", cannot_create("b/d")},
-        {"a regular file beside a FIFO input", "a/p", "b/r", "A/P", test::extracted("b/r")},
-        {"a regular file of another size", "a/g", "b/s", "A/G", test::extracted("b/s")},
+        {"a folder beside a regular input", "a/f", "b/d", "A/F", cannot_create("b/d"),
+         "lumpjack: b/d: " + std::string(std::strerror(EISDIR)) + "\n"},
+        {"a regular file beside a FIFO input", "a/p", "b/r", "A/P", test::extracted("b/r"), ""},
+        {"a regular file of another size", "a/g", "b/s", "A/G", test::extracted("b/s"), ""},
     };
     for (const auto &c : cases) {
         run_options options{dir.path(), c.raw + "\nDATA\n"};
         options.wrapper = {"unshare", "-rm", "sh", "-c", setup + " && exec \"$@\"", "sh"};
         result r = run({c.input, "-e"}, options);
         EXPECT_EQ(r.out, searched(c.shown, "DATA") + FOUND + c.ending) << c.what;
-        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
     }
     EXPECT_EQ(dir.read("w.wad"), bytes);
 }
@@ -453,21 +480,28 @@ TEST(Extract, FailuresEndWithStatus255AndNoDone)
         const char *what;
         std::string bytes, answers, searched_for, message;
         std::optional<std::string> raw_left;  // what out.raw holds afterwards, if it is there
+        std::string given;  // the name the system's reason is for, if there is one
+        int error;
     } cases[] = {
-        {"a lump past the end", cut, "out.raw\ncut\n", "CUT", reading_error("F.WAD"), "tail"},
+        // The end of the file is no failure of the system's: no reason.
+        {"a lump past the end", cut, "out.raw\ncut\n", "CUT", reading_error("F.WAD"), "tail", "", 0},
         {"a lump far beyond the end", header("PWAD", 1, 12) + entry(1u << 31, 5, "FAR"), "out.raw\nfar\n", "FAR",
-         reading_error("F.WAD"), ""},
-        {"a folder that does not exist", good, "no/out.raw\nsmall\n", "SMALL",
-         cannot_create("no/out.raw"), std::nullopt},
-        {"an empty raw name", good, "\nsmall\n", "SMALL", cannot_create(""), std::nullopt},
-        {"a directory as the raw file", good, ".\nsmall\n", "SMALL", cannot_create("."),
-         std::nullopt},
+         reading_error("F.WAD"), "", "", 0},
+        {"a folder that does not exist", good, "no/out.raw\nsmall\n", "SMALL", cannot_create("no/out.raw"),
+         std::nullopt, "no/out.raw", ENOENT},
+        {"an empty raw name", good, "\nsmall\n", "SMALL", cannot_create(""), std::nullopt, "", ENOENT},
+        {"a directory as the raw file", good, ".\nsmall\n", "SMALL", cannot_create("."), std::nullopt, ".", EISDIR},
     };
     for (const auto &c : cases) {
         scratch dir;
         dir.write("F.WAD", c.bytes);
         result r = run({"F.WAD", "-e"}, {dir.path(), c.answers});
         EXPECT_EQ(r.out, searched("F.WAD", c.searched_for) + FOUND + c.message) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(r.err, "") << c.what;
+        } else {
+            EXPECT_TRUE(is_reason_line(r.err, c.given, c.error)) << c.what << ": " << r.err;
+        }
         EXPECT_EQ(r.status, 255) << c.what;
         EXPECT_EQ(dir.exists("out.raw"), c.raw_left.has_value()) << c.what;
         if (c.raw_left) {
@@ -484,9 +518,25 @@ TEST(Extract, AFullDiskIsAWriteError)
     for (const std::string lump : {"SMALL", "LARGE"}) {
         result r = run({"F.WAD", "-e"}, {dir.path(), "/dev/full\n" + lump + "\n"});
         EXPECT_EQ(r.out, searched("F.WAD", lump) + FOUND + writing_error("/dev/full")) << lump;
+        EXPECT_TRUE(is_reason_line(r.err, "/dev/full", ENOSPC)) << lump << ": " << r.err;
         EXPECT_EQ(r.status, 255) << lump;
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{"F.WAD"});
+}
+
+TEST(Extract, AFolderThatMayNotBeWrittenGivesTheSystemsReason)
+{
+    POSIX_ONLY("permission bits and other users");
+    scratch dir;
+    dir.write("F.WAD", wad("PWAD", {{"DATA", "data"}}));
+    mkdir(dir.at("shut").c_str(), 0555);
+    run_options options{dir.path(), "shut/out.raw\ndata\n"};
+    options.wrapper = as_unprivileged_user(dir.path());
+    result r = run({"F.WAD", "-e"}, options);
+    EXPECT_EQ(r.out, searched("F.WAD", "DATA") + FOUND + cannot_create("shut/out.raw"));
+    EXPECT_TRUE(is_reason_line(r.err, "shut/out.raw", EACCES)) << r.err;
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"F.WAD", "shut"}));
 }
 
 TEST(Extract, AnswersAreWholeLinesAndEndOfInputEndsTheRun)

@@ -248,6 +248,16 @@ struct scenario {
         return {input_name, op == operation::extract ? "-e" : op == operation::create ? "-n" : "-l"};
     }
 
+    // The line on standard error that gives the system's reason, `error`,
+    // with the name as typed; none where the run ends for no such reason.
+    std::string reason(message said, int error) const
+    {
+        if (said == message::end_of_input)
+            return "";
+        const bool input = said == message::cannot_open || said == message::read_error;
+        return "lumpjack: " + (input ? input_name : output_name) + ": " + std::strerror(error) + "\n";
+    }
+
     std::string text(message said) const
     {
         switch (said) {
@@ -554,6 +564,9 @@ struct verdict {
     // the failure ends a run whose standard output is the input, which the
     // input's name still tells.
     bool refused_as_clean = false;
+    // Standard error cannot be told apart from the input any more, so it
+    // gets nothing, the system's reason for a failure included.
+    bool errors_muted = false;
 };
 
 // The verdict of a failure of call `at` that ends as `expected` says.
@@ -582,6 +595,12 @@ verdict once(const traced_run &t, std::size_t at, const injected_error &error)
     return v;
 }
 
+verdict muted_if(bool muted, verdict v)
+{
+    v.errors_muted = muted;
+    return v;
+}
+
 // The first failing call is `from`; every later call of its kind fails too.
 verdict every_later(const traced_run &t, std::size_t from)
 {
@@ -603,11 +622,11 @@ verdict every_later(const traced_run &t, std::size_t from)
                 v.unread_from = static_cast<std::size_t>(c.first_entry);
             break;
         case repeated::read_error:
-            return ending_at(t, i, reports(message::read_error), v.printed, v.error);
+            return muted_if(muted, ending_at(t, i, reports(message::read_error), v.printed, v.error));
         case repeated::same:
-            return ending_at(t, i, r.on_error, v.printed, v.error);
+            return muted_if(muted, ending_at(t, i, r.on_error, v.printed, v.error));
         case repeated::refuses:
-            return ending_at(t, i, {ending::refuses}, v.printed, v.error);
+            return muted_if(muted, ending_at(t, i, {ending::refuses}, v.printed, v.error));
         case repeated::cut_off:
             // When writes fail for good the run ends there, or else at the
             // first write to the file being created, or at its end.
@@ -738,7 +757,7 @@ public:
             expect_completed(v, r, where);
             break;
         case ending::reports:
-            expect_reported(t, v, s_.text(v.expected.said), r, where);
+            expect_reported(t, v, s_.text(v.expected.said), v.errors_muted ? "" : s_.reason(v.expected.said, v.error), r, where);
             break;
         case ending::stdout_fails:
             EXPECT_EQ(r.status, 255) << where;
@@ -821,8 +840,8 @@ private:
         EXPECT_TRUE(same_bytes(output(), s_.output)) << where << ": the file created";
     }
 
-    void expect_reported(const traced_run &t, const verdict &v, const std::string &said, const result &r,
-                         const std::string &where) const
+    void expect_reported(const traced_run &t, const verdict &v, const std::string &said, const std::string &reason,
+                         const result &r, const std::string &where) const
     {
         const std::string out = stdout_of(r);
         EXPECT_EQ(r.status, 255) << where;
@@ -832,7 +851,7 @@ private:
             EXPECT_TRUE(start_of(out.substr(0, out.size() - said.size()), s_.out))
                 << where << ": standard output before" << said;
         }
-        EXPECT_EQ(r.err, "") << where;
+        EXPECT_EQ(r.err, reason) << where;
         EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
     }
 

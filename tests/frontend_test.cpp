@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "support.h"
@@ -175,11 +176,14 @@ TEST(InputCheck, AHeaderThatCannotBeReadIsAReadError)
     EXPECT_EQ(dir.read("X.WAD"), bytes);
 }
 
-void expect_open_message(const std::string &name, const std::string &shown, const run_options &options)
+// The design's message on standard output, and the system's reason, with
+// the name as typed, on standard error.
+void expect_open_message(const std::string &name, const std::string &shown, int error, const run_options &options)
 {
     for (const std::string option : {"-l", "-e"}) {
         result r = run({name, option}, options);
         EXPECT_EQ(r.out, unable_to_open_wad(shown)) << name << " " << option;
+        EXPECT_TRUE(is_reason_line(r.err, name, error)) << name << " " << option << ": " << r.err;
         EXPECT_EQ(r.status, 255) << name << " " << option;
     }
 }
@@ -188,9 +192,9 @@ TEST(InputCheck, FilesThatCannotBeOpenedGetTheOpenMessage)
 {
     scratch dir;
     mkdir(dir.at("FOLDER.WAD").c_str(), 0755);
-    expect_open_message("nothing.wad", "NOTHING.WAD", {dir.path(), "out.raw\nL1\n"});
-    expect_open_message("folder.wad", "FOLDER.WAD", {dir.path(), "out.raw\nL1\n"});
-    expect_open_message("no/such.wad", "NO/SUCH.WAD", {dir.path(), "out.raw\nL1\n"});
+    expect_open_message("nothing.wad", "NOTHING.WAD", ENOENT, {dir.path(), "out.raw\nL1\n"});
+    expect_open_message("folder.wad", "FOLDER.WAD", EISDIR, {dir.path(), "out.raw\nL1\n"});
+    expect_open_message("no/such.wad", "NO/SUCH.WAD", ENOENT, {dir.path(), "out.raw\nL1\n"});
     EXPECT_EQ(dir.names(), std::vector<std::string>{"FOLDER.WAD"});
 }
 
@@ -202,7 +206,7 @@ TEST(InputCheck, AFileThatMayNotBeReadGetsTheOpenMessage)
     chmod(dir.at("SECRET.WAD").c_str(), 0);
     run_options options{dir.path(), "out.raw\nL1\n"};
     options.wrapper = as_unprivileged_user(dir.path());
-    expect_open_message("secret.wad", "SECRET.WAD", options);
+    expect_open_message("secret.wad", "SECRET.WAD", EACCES, options);
     EXPECT_FALSE(dir.exists("out.raw"));
 }
 

@@ -184,8 +184,8 @@ TEST(StandardStreams, EveryFailedWriteToStandardOutputEndsAsItsFailureSays)
         std::vector<std::string> wrapper;
         std::string err;
     } cases[] = {
-        {"nothing written", returning_call("write", "0", "1", out),
-         "lumpjack: error writing to standard output: Input/output error\n"},
+        // The system took no byte and gave no reason: none is made up.
+        {"nothing written", returning_call("write", "0", "1", out), "lumpjack: error writing to standard output\n"},
         {"a write not permitted", failing_call("write", "EPERM", "1", out),
          "lumpjack: error writing to standard output: Operation not permitted\n"},
         {"a closed pipe without its signal", failing_call("write", "EPIPE", "1", out), ""},
@@ -365,6 +365,16 @@ TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, "") << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
+    }
+    // So does the system's reason after a message.
+    {
+        run_options options{dir.path()};
+        options.redirections = "2>&1";
+        result r = run({"nothing.wad", "-l"}, options);
+        const std::string said = unable_to_open_wad("NOTHING.WAD") + "\n";
+        ASSERT_EQ(r.out.substr(0, said.size()), said) << "the system's reason";
+        EXPECT_TRUE(is_reason_line(r.out.substr(said.size()), "nothing.wad", ENOENT)) << r.out;
+        EXPECT_EQ(r.status, 255);
     }
     run_options options{dir.path()};
     options.redirections = ">out.txt 2>&1";

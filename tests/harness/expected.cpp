@@ -1,6 +1,9 @@
 #include "expected.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "process.h"
 
 namespace test {
 
@@ -90,6 +93,15 @@ int occurrences(const std::string &haystack, const std::string &needle)
     for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
         ++count;
     return count;
+}
+
+bool is_reason_line(const std::string &err, const std::string &given, int error)
+{
+    const std::string start = "lumpjack: " + given + ": ";
+    if (!windows_build())
+        return err == start + std::strerror(error) + "\n";
+    return err.size() > start.size() + 1 && err.compare(0, start.size(), start) == 0 && err.back() == '\n' &&
+           err.find('\n') == err.size() - 1;
 }
 
 }  // namespace test

@@ -80,6 +80,13 @@ bool prompt_before(std::uint64_t index);
 std::string unread_warning(const std::string &shown_name, std::uint64_t unread, std::uint64_t count);
 std::string cut_header_warning(const std::string &shown_name, std::size_t bytes);
 
+// Whether `err` is the one line that gives the system's reason for a
+// failure with the file named `given`, as typed: strerror's words for
+// `error` on POSIX. A Windows build gives the words of the system it runs
+// on, which differ between versions: there the line is checked to name
+// the file and to give a reason.
+bool is_reason_line(const std::string &err, const std::string &given, int error);
+
 // Counts the occurrences of `needle` in `haystack`.
 int occurrences(const std::string &haystack, const std::string &needle);
 

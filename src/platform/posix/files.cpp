@@ -4,6 +4,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -56,30 +60,58 @@ std::string existing_name(const char *name)
     return find_in_other_case(name);
 }
 
-// An overlay file system shows one file under two devices: there the
-// inode, the size and the time of the last change to the nanosecond tell.
-bool same_identity(const struct stat &a, const struct stat &b)
+// A file as stat saw it, with the descriptor or the name it was seen by.
+struct seen {
+    struct stat info {};
+    int fd = -1;
+    const char *name = nullptr;
+};
+
+// Whether the file lies on an overlay file system. A look that fails
+// counts as one: then the size and the time decide, never a guess that
+// lets the input be written.
+bool on_overlay(const seen &file)
 {
-    if (a.st_ino != b.st_ino)
-        return false;
-    if (a.st_dev == b.st_dev)
+#ifdef __linux__
+    struct statfs system {};
+    int status = file.fd >= 0 ? fstatfs(file.fd, &system) : statfs(file.name, &system);
+    return status != 0 || system.f_type == OVERLAYFS_SUPER_MAGIC;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+// The same device and inode. An overlay file system shows one file under
+// two devices, and with its xino feature under two inode numbers too:
+// there the size and the time of the last change to the nanosecond tell,
+// as they do for the same inode number on another device. The file
+// systems are looked at only when those agree.
+bool same_identity(const seen &a, const seen &b)
+{
+    const struct stat &x = a.info, &y = b.info;
+    if (x.st_ino == y.st_ino && x.st_dev == y.st_dev)
         return true;
-    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    if (!S_ISREG(x.st_mode) || !S_ISREG(y.st_mode) || x.st_size != y.st_size ||
+        x.st_mtim.tv_sec != y.st_mtim.tv_sec || x.st_mtim.tv_nsec != y.st_mtim.tv_nsec)
+        return false;
+    return x.st_ino == y.st_ino || on_overlay(a) || on_overlay(b);
 }
 
 // A standard stream can change the input unless it is a terminal or
 // another device, which holds no file's bytes.
-standard_streams streams_leading_to(const struct stat &input)
+standard_streams streams_leading_to(const seen &input)
 {
     standard_streams found;
-    if (S_ISCHR(input.st_mode))
+    if (S_ISCHR(input.info.st_mode))
         return found;
-    struct stat stream {};
-    bool told = fstat(STDOUT_FILENO, &stream) == 0;
+    seen stream;
+    stream.fd = STDOUT_FILENO;
+    bool told = fstat(stream.fd, &stream.info) == 0;
     found.output = !told || same_identity(stream, input);
     found.told = told;
-    found.error = fstat(STDERR_FILENO, &stream) != 0 || same_identity(stream, input);
+    stream.fd = STDERR_FILENO;
+    found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, input);
     return found;
 }
 
@@ -114,13 +146,14 @@ platform_file *open_input(const char *name, standard_streams &streams)
         return nullptr;
     }
     // A FIFO's open waits for its writer, as cat's does.
+    seen input;
     int fd;
     while ((fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
-    struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0) {
-        streams = streams_leading_to(info);
-        if (!S_ISDIR(info.st_mode))
+    input.fd = fd;
+    if (fd >= 0 && fstat(fd, &input.info) == 0) {
+        streams = streams_leading_to(input);
+        if (!S_ISDIR(input.info.st_mode))
             return file_of(fd);
         close(fd);
         errno = EISDIR;
@@ -132,8 +165,10 @@ platform_file *open_input(const char *name, standard_streams &streams)
         close(fd);
     // Not opened, so not even the message that says so may reach the file
     // the name leads to.
-    if (stat(path.c_str(), &info) == 0)
-        streams = streams_leading_to(info);
+    input.fd = -1;
+    input.name = path.c_str();
+    if (stat(input.name, &input.info) == 0)
+        streams = streams_leading_to(input);
     else if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ELOOP && errno != ENAMETOOLONG)
         streams = UNTOLD;
     return nullptr;
@@ -141,10 +176,14 @@ platform_file *open_input(const char *name, standard_streams &streams)
 
 sameness names_same_file(const char *name, const platform_file *input)
 {
-    struct stat open_input {}, named {};
-    if (fstat(input->handle, &open_input) != 0)
+    seen open_input, named;
+    open_input.fd = input->handle;
+    named.name = name;
+    if (fstat(open_input.fd, &open_input.info) != 0) {
+        keep_failure();
         return sameness::unknown;
-    if (stat(name, &named) != 0)
+    }
+    if (stat(name, &named.info) != 0)
         return sameness::different;
     return same_identity(named, open_input) ? sameness::same : sameness::different;
 }
@@ -163,9 +202,13 @@ platform_file *open_output(const char *name)
 
 sameness same_file(const platform_file *a, const platform_file *b)
 {
-    struct stat x {}, y {};
-    if (fstat(a->handle, &x) != 0 || fstat(b->handle, &y) != 0)
+    seen x, y;
+    x.fd = a->handle;
+    y.fd = b->handle;
+    if (fstat(x.fd, &x.info) != 0 || fstat(y.fd, &y.info) != 0) {
+        keep_failure();
         return sameness::unknown;
+    }
     return same_identity(x, y) ? sameness::same : sameness::different;
 }
 

@@ -24,7 +24,7 @@ void keep_failure()
 
 std::string failure_reason()
 {
-    return std::strerror(last_failure);
+    return last_failure != 0 ? std::strerror(last_failure) : "";
 }
 
 platform_file *file_of(int fd)
@@ -78,7 +78,7 @@ bool write_fully(int fd, const char *bytes, std::size_t size)
             size -= static_cast<std::size_t>(n);
         } else if (n == 0 || errno != EINTR) {
             if (n == 0)
-                errno = EIO;  // nothing written, and nothing said why
+                errno = 0;  // nothing written, and nothing said why
             keep_failure();
             return false;
         }
@@ -94,8 +94,10 @@ bool write_all(platform_file *file, const void *buffer, std::size_t size)
 bool empty_file(platform_file *file)
 {
     struct stat info {};
-    if (fstat(file->handle, &info) != 0)
+    if (fstat(file->handle, &info) != 0) {
+        keep_failure();
         return false;
+    }
     if (!S_ISREG(info.st_mode))
         return true;
     int status;
@@ -109,8 +111,10 @@ bool empty_file(platform_file *file)
 bool size_of(platform_file *file, std::uint64_t &size)
 {
     struct stat info {};
-    if (fstat(file->handle, &info) != 0)
+    if (fstat(file->handle, &info) != 0) {
+        keep_failure();
         return false;
+    }
     if (S_ISREG(info.st_mode)) {
         size = static_cast<std::uint64_t>(info.st_size);
         return true;
@@ -118,8 +122,10 @@ bool size_of(platform_file *file, std::uint64_t &size)
     // A block device has its length at its end; reads never use the offset
     // this moves.
     off_t end = lseek(file->handle, 0, SEEK_END);
-    if (end < 0)
+    if (end < 0) {
+        keep_failure();
         return false;
+    }
     size = static_cast<std::uint64_t>(end);
     return true;
 }

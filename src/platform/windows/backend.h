@@ -35,6 +35,8 @@ bool write_fully(HANDLE handle, const char *bytes, std::size_t size);
 // Keeps GetLastError(), the failure of the call just made, for
 // failure_reason.
 void keep_failure();
+// For a failure the system gave no reason for: failure_reason says none.
+void keep_no_reason();
 
 // `size` bytes of the program's text with each "\n" as "\r\n", as text
 // files and pipes on Windows have their lines.

@@ -284,8 +284,10 @@ sameness names_same_file(const char *name, const platform_file *input)
 {
     identity input_id;
     kind input_kind = identify(input->handle, input_id);
-    if (input_kind == kind::unknown)
+    if (input_kind == kind::unknown) {
+        keep_failure();
         return sameness::unknown;
+    }
     std::wstring wide;
     HANDLE named = open_to_look_at(name, wide);
     if (named == INVALID_HANDLE_VALUE)
@@ -311,9 +313,16 @@ platform_file *open_output(const char *name)
 sameness same_file(const platform_file *a, const platform_file *b)
 {
     identity x, y;
-    kind a_kind = identify(a->handle, x), b_kind = identify(b->handle, y);
-    if (a_kind == kind::unknown || b_kind == kind::unknown || (a_kind == kind::other && b_kind == kind::other))
+    kind a_kind = identify(a->handle, x);
+    kind b_kind = a_kind == kind::unknown ? kind::unknown : identify(b->handle, y);
+    if (a_kind == kind::unknown || b_kind == kind::unknown) {
+        keep_failure();
         return sameness::unknown;
+    }
+    if (a_kind == kind::other && b_kind == kind::other) {
+        keep_no_reason();
+        return sameness::unknown;
+    }
     bool same = a_kind == kind::disk_file && b_kind == kind::disk_file && same_identity(x, y);
     return same ? sameness::same : sameness::different;
 }

@@ -27,10 +27,17 @@ void keep_failure()
     last_failure = GetLastError() != NO_ERROR ? GetLastError() : ERROR_GEN_FAILURE;
 }
 
+void keep_no_reason()
+{
+    last_failure = NO_ERROR;
+}
+
 // FormatMessage's words, on one line and without the full stop, as a
 // message shows them.
 std::string failure_reason()
 {
+    if (last_failure == NO_ERROR)
+        return {};
     wchar_t *text = nullptr;
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
@@ -51,8 +58,7 @@ bool write_fully(HANDLE handle, const char *bytes, std::size_t size)
             return false;
         }
         if (put == 0) {
-            SetLastError(ERROR_WRITE_FAULT);  // nothing written, and nothing said why
-            keep_failure();
+            keep_no_reason();  // nothing written, and nothing said why
             return false;
         }
         bytes += put;
@@ -133,8 +139,13 @@ bool empty_file(platform_file *file)
 bool size_of(platform_file *file, std::uint64_t &size)
 {
     LARGE_INTEGER length{};
-    if (file->sequential || !GetFileSizeEx(file->handle, &length) || length.QuadPart < 0)
+    // A pipe's length is known only once it has been read to its end.
+    if (file->sequential)
+        SetLastError(ERROR_SEEK_ON_DEVICE);
+    if (file->sequential || !GetFileSizeEx(file->handle, &length) || length.QuadPart < 0) {
+        keep_failure();
         return false;
+    }
     size = static_cast<std::uint64_t>(length.QuadPart);
     return true;
 }
