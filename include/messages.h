@@ -40,6 +40,8 @@ enum class text {
     end_of_input,
     answer_too_long,
     zero_byte_in_answer,
+    // The end of a run in a console window of its own
+    close_window_prompt,
 };
 void say(text what);
 [[noreturn]] void fail(text what);

@@ -135,6 +135,12 @@ stream_write write_standard(standard_stream stream, const char *text, std::size_
 // True when standard input is a terminal (the console on Windows).
 bool input_is_terminal();
 
+// True when the console window shows standard output and closes the moment
+// the run ends, before what it shows can be read: on Windows a console of
+// the program's own, as Explorer starts it, which no other process shares.
+// Never on POSIX, where a terminal outlives the programs run in it.
+bool console_closes_with_run();
+
 // What a line editor may offer at a question whose answer is typed on a
 // terminal: Tab completing a file name or one of the input's lump names.
 enum class completion { none, file_names, lump_names };

@@ -307,6 +307,13 @@ void read_line(char *buffer, std::size_t size, answer_help help)
 
 void end_run(int status)
 {
+    // A window that would close with the run stays until a key is pressed,
+    // so that its last lines can be read.
+    if (console_closes_with_run()) {
+        say(text::close_window_prompt);
+        show_output();
+        read_key();
+    }
     end_line_on_terminal();
     show_output();
     std::exit(status);

@@ -92,9 +92,11 @@ const char *const TEXTS[] = {
     "\nError - Unexpected end of input. Exiting.",
     "\nError - Answer is too long. Exiting.",
     "\nError - Answer contains a zero byte. Exiting.",
+    // The end of a run in a console window of its own
+    "\nPress any key to close this window . . . ",
 };
 
-static_assert(sizeof TEXTS / sizeof TEXTS[0] == static_cast<std::size_t>(text::zero_byte_in_answer) + 1,
+static_assert(sizeof TEXTS / sizeof TEXTS[0] == static_cast<std::size_t>(text::close_window_prompt) + 1,
               "one text for each in the order of `text`");
 
 // Each with one %s, where the file's name goes.

@@ -148,6 +148,46 @@ TEST(Windows, CtrlCAtThePromptEndsTheRun)
     EXPECT_NE(t.mode().c_lflag & ECHO, 0u) << "the terminal was left without echo";
 }
 
+// Started from cmd (or a batch file, or any console program) the program
+// shares their console, which stays when it ends: it never waits for a key
+// to close the window, whatever way the run ends. Run directly on a
+// terminal, as every other test runs it, it does not either: Wine's
+// console there has no window. (Started from Explorer, with a console of
+// its own, it waits; Wine without a display cannot show that.)
+TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string shown;
+        int status;
+    } cases[] = {
+        {"the usage screen", {}, USAGE, 0},
+        {"a listing", {"E.WAD", "-l"}, listing_head("E.WAD", "PWAD", 1) + entry_line("DATA", 5, 12) + "\n", 0},
+        {"an error", {"none.wad", "-l"}, unable_to_open_wad("NONE.WAD"), 255},
+    };
+    for (const auto &c : cases) {
+        std::string command = "exec";
+        for (const std::string &word : launcher())
+            command += " '" + word + "'";
+        command += " cmd /c '" + windows_path(program()) + "'";
+        for (const std::string &arg : c.args)
+            command += " '" + arg + "'";
+        terminal_options options;
+        options.cwd = dir.path();
+        // The program and its launcher come from `command`, through cmd.
+        options.wrapper = {"sh", "-c", command, "sh"};
+        terminal_run t({}, options);
+        EXPECT_EQ(t.wait_exit(), c.status) << c.what << ": still waiting?\n" << t.output();
+        const std::string screen = t.output();
+        EXPECT_EQ(screen.find("Press any key"), std::string::npos) << c.what << "\n" << screen;
+        EXPECT_NE(screen.find(on_screen(c.shown)), std::string::npos) << c.what << "\n" << screen;
+    }
+}
+
 // A name whose full path is longer than MAX_PATH is opened through the
 // "\\?\" form of its full path; a name longer than the program holds is
 // refused before anything is created.

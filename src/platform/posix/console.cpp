@@ -54,6 +54,11 @@ bool error_is_terminal()
     return terminal;
 }
 
+bool console_closes_with_run()
+{
+    return false;
+}
+
 bool error_shares_output()
 {
     static const bool shared = [] {

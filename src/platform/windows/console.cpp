@@ -244,6 +244,15 @@ int read_input_byte(const answer_help &help)
 
 }  // namespace
 
+// Explorer gives the program a console of its own; cmd, a batch file or
+// another console program shares theirs. A console without a window (one
+// on a terminal, as Wine gives) shows nothing that would be lost.
+bool console_closes_with_run()
+{
+    DWORD processes[2];
+    return output_is_terminal() && GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1;
+}
+
 bool input_is_terminal()
 {
     static const bool terminal = is_console(handle_of(stdin));
