@@ -210,6 +210,47 @@ TEST(InputCheck, AFileThatMayNotBeReadGetsTheOpenMessage)
     EXPECT_FALSE(dir.exists("out.raw"));
 }
 
+// The record the program keeps for an open file is allocated as the file
+// is opened: when it cannot be, the file counts as not opened, with the
+// system's reason, and whatever was printed before is still there. The
+// file to create is left as it was.
+TEST(InputCheck, ARecordOfAnOpenFileThatCannotBeAllocatedIsAFailureToOpen)
+{
+    POSIX_ONLY("a preload that makes an allocation fail");
+#ifdef LUMPJACK_SANITIZED
+    GTEST_SKIP() << "the sanitizer runtime supplies new, so it cannot be made to fail from outside";
+#endif
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        int failing;  // which new (std::nothrow) fails: 1, the input's record; 2, the created file's
+        std::string out, given;
+    } cases[] = {
+        {"the input of -l", {"g.wad", "-l"}, 1, unable_to_open_wad("G.WAD"), "g.wad"},
+        {"the input of -e", {"g.wad", "-e"}, 1, unable_to_open_wad("G.WAD"), "g.wad"},
+        {"the raw file of -e", {"g.wad", "-e"}, 2,
+         EXTRACT_QUESTIONS + searching("G.WAD", "DATA") + FOUND + cannot_create("out.raw"), "out.raw"},
+        {"the raw input of -n", {"r", "-n"}, 1, BANNER + CREATING + unable_to_open_raw_file("R"), "r"},
+        {"the PWAD of -n", {"r", "-n"}, 2, CREATE_FIRST_QUESTION + cannot_create("out.raw"), "out.raw"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = wad("PWAD", {{"DATA", "bytes"}});
+        dir.write("g.wad", bytes);
+        dir.write("r", "raw");
+        dir.write("out.raw", "old bytes");
+        run_options options{dir.path(), "out.raw\ndata\n"};
+        options.env = {std::string("LD_PRELOAD=") + fail_malloc_library(),
+                       "FAIL_NOTHROW_NEW=" + std::to_string(c.failing)};
+        result r = run(c.args, options);
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_TRUE(is_reason_line(r.err, c.given, ENOMEM)) << c.what << ": " << r.err;
+        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(dir.read("out.raw"), "old bytes") << c.what;
+        EXPECT_EQ(dir.read("g.wad"), bytes) << c.what;
+    }
+}
+
 // A WAD that may only be read is only ever read, so it lists and extracts
 // like any other, and stays as it was.
 void expect_listed_and_extracted(const scratch &dir, const std::string &name, const std::string &shown,

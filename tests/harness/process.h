@@ -41,7 +41,8 @@ const std::string &line_end();
 std::string as_read(const std::string &written);
 inline const char *const BARE_LINE_FEED = "[bare line feed]";
 
-// The preload library that makes the 32768-byte allocation fail.
+// The preload library that makes the 32768-byte allocation fail or, with
+// FAIL_NOTHROW_NEW=N in the environment, the Nth new (std::nothrow).
 const char *fail_malloc_library();
 // The preload library that hands out directory entries without their type.
 const char *untyped_entries_library();
