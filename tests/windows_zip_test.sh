@@ -91,8 +91,8 @@ WINEPREFIX=$windows/wineprefix
 
 # README.txt's quick start, as printed, in cmd in the unpacked folder: the
 # lines at its prompt, each of which must succeed.
-prompt="    C:\\$folder>"
-grep -F "$prompt" "$scratch/readme" | sed "s/^ *C:\\\\$folder>//" >"$scratch/commands"
+prompt="    ...\\$folder>"
+grep -F "$prompt" "$scratch/readme" | sed "s/^ *\.\.\.\\\\$folder>//" >"$scratch/commands"
 [ "$(wc -l <"$scratch/commands")" -ge 8 ] || fail "README.txt's quick start is not there"
 grep -qx 'lumpjack sample.wad -l > list.txt' "$scratch/commands" || fail "the quick start lists into no file"
 grep -q ' < ' "$scratch/commands" || fail "the quick start has no answer file"

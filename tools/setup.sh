@@ -67,6 +67,6 @@ if [ "$(id -u)" -eq 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
 else
     echo "These Debian packages are missing. Install them, then run make again:" >&2
-    echo "  sudo apt-get install --no-install-recommends$missing" >&2
+    echo "  sudo apt-get update && sudo apt-get install --no-install-recommends$missing" >&2
     exit 1
 fi

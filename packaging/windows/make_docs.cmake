@@ -63,15 +63,33 @@ adapt("Cut short inside its directory,\nthe sample lists so:"
       "Cut to its first 29200 bytes,\nthe sample lists so:")
 adapt("$ lumpjack " "C:\\>lumpjack ")
 adapt("-l > /dev/null" "-l > NUL")
-adapt("lumpjack doom2.wad -l | grep MAP" "lumpjack doom2.wad -l | find \"MAP\"")
+adapt("lumpjack doom2.wad -l | grep 'Entry: MAP'" "lumpjack doom2.wad -l | find \"Entry: MAP\"")
 adapt("lumpjack doom2.wad -l | less" "lumpjack doom2.wad -l | more")
 adapt("and \"lumpjack doom2.wad -l | head\" ends quietly once head has read enough."
       "and a pipe whose reader stops early ends the run quietly (section 8).")
-# What differs on Windows: names, a closed pipe, the end by Ctrl-C, limits.
+# The console, where the POSIX guide says terminal, and cmd's prompt.
+adapt("LumpJack waits at a prompt only when its output is the terminal."
+      "LumpJack waits at a prompt only when its output is the console.")
+adapt("on a terminal\nLumpJack ends it with one, so that your shell's prompt starts on a line of\nits own."
+      "on the console\nLumpJack ends it with one, so that cmd's prompt starts on a line of its\nown.")
+adapt("On a terminal, with the two answers typed by the user:"
+      "At the console, with the two answers typed by the user:")
+adapt("On a terminal (an empty answer to the lump-name question asks again):"
+      "At the console (an empty answer to the lump-name question asks again):")
+adapt("(it is a pipe or a terminal)" "(it is a pipe or a device)")
+# What differs on Windows: names, a closed pipe, the end by Ctrl-C, limits,
+# the system's words, the tools at hand.
 adapt("See section 8 for how names are found on a case-sensitive file system."
       "See section 8 for names and letter case on Windows.")
 adapt("(./, a" "(.\\, a")
 adapt("a quota, /dev/full)" "a quota)")
+adapt("A pipe whose reader has gone (| head)\n" "A pipe whose reader has gone\n")
+adapt("lumpjack: game.wad: Permission denied" "lumpjack: game.wad: Access is denied")
+adapt("(\"No space\n    left on device\")" "(\"There is not\n    enough space on the disk\")")
+adapt("with a tool such as dd." "with a tool that copies a range of bytes.")
+adapt("never /dev/stdout, where" "never CON, where")
+adapt("Every read and write is checked, and tried again\nwhen a signal interrupts it, so a failing disk is reported, never taken\nfor success."
+      "Every read and write is checked, so a failing disk is reported, never\ntaken for success.")
 adapt("ends the run quietly instead, by the signal SIGPIPE, as it ends cat."
       "ends the run quietly instead, with status 255 (see section 8).")
 adapt("A run ended by a signal (Ctrl-C, a closed pipe) has no exit status of its\nown; the shell reports the signal, as for any program."
