@@ -151,9 +151,10 @@ TEST(Windows, CtrlCAtThePromptEndsTheRun)
 // Started from cmd (or a batch file, or any console program) the program
 // shares their console, which stays when it ends: it never waits for a key
 // to close the window, whatever way the run ends. Run directly on a
-// terminal, as every other test runs it, it does not either: Wine's
-// console there has no window. (Started from Explorer, with a console of
-// its own, it waits; Wine without a display cannot show that.)
+// terminal, as every other test runs it, the console is its own, but
+// Wine's console there has a window that is never shown, so it does not
+// wait either. (Started from Explorer, with a window of its own on the
+// screen, it waits; Wine without a display cannot show that.)
 TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
 {
     WINDOWS_ONLY();

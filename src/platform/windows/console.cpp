@@ -245,12 +245,23 @@ int read_input_byte(const answer_help &help)
 }  // namespace
 
 // Explorer gives the program a console of its own; cmd, a batch file or
-// another console program shares theirs. A console without a window (one
-// on a terminal, as Wine gives) shows nothing that would be lost.
+// another console program shares theirs. A console whose window is not
+// shown (Wine's on a terminal, a program started hidden) shows nothing
+// that would be lost. User32 is loaded only to ask that, at the very end
+// of a run in a console of its own.
 bool console_closes_with_run()
 {
     DWORD processes[2];
-    return output_is_terminal() && GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1;
+    if (!output_is_terminal() || GetConsoleProcessList(processes, 2) != 1)
+        return false;
+    HWND window = GetConsoleWindow();
+    HMODULE user32 = window != nullptr ? LoadLibraryW(L"user32.dll") : nullptr;
+    if (user32 == nullptr)
+        return false;
+    using visible_function = BOOL(WINAPI *)(HWND);
+    const auto is_visible = reinterpret_cast<visible_function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+    return is_visible != nullptr && is_visible(window);
 }
 
 bool input_is_terminal()
