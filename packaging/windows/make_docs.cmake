@@ -82,14 +82,15 @@ adapt("(it is a pipe or a terminal)" "(it is a pipe or a device)")
 adapt("See section 8 for how names are found on a case-sensitive file system."
       "See section 8 for names and letter case on Windows.")
 adapt("(./, a" "(.\\, a")
-adapt("a quota, /dev/full)" "a quota)")
 adapt("A pipe whose reader has gone (| head)\n" "A pipe whose reader has gone\n")
 adapt("lumpjack: game.wad: Permission denied" "lumpjack: game.wad: Access is denied")
-adapt("(\"No space\n    left on device\")" "(\"There is not\n    enough space on the disk\")")
+adapt("    full disk, a quota, /dev/full); standard error says why (\"No space\n    left on device\"). The file is incomplete: delete it, make room and run\n    again."
+      "    full disk, a quota); standard error says why (\"There is not enough\n    space on the disk\"). The file is incomplete: delete it, make room\n    and run again.")
 adapt("with a tool such as dd." "with a tool that copies a range of bytes.")
-adapt("never /dev/stdout, where" "never CON, where")
-adapt("Every read and write is checked, and tried again\nwhen a signal interrupts it, so a failing disk is reported, never taken\nfor success."
-      "Every read and write is checked, so a failing disk is reported, never\ntaken for success.")
+adapt("Give it a real\n    name, never /dev/stdout, where the lump's bytes would be mixed with\n    the dialogue."
+      "Give it a real\n    name, never CON, where the lump's bytes would be mixed with the\n    dialogue.")
+adapt("Every read and write is checked, and tried again\nwhen a signal interrupts it, so a failing disk is reported, never taken\nfor success. The input file is never changed."
+      "Every read and write is checked, so a failing\ndisk is reported, never taken for success. The input file is never\nchanged.")
 adapt("ends the run quietly instead, by the signal SIGPIPE, as it ends cat."
       "ends the run quietly instead, with status 255 (see section 8).")
 adapt("A run ended by a signal (Ctrl-C, a closed pipe) has no exit status of its\nown; the shell reports the signal, as for any program."
