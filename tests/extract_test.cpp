@@ -1,7 +1,9 @@
 // Option -e: the dialogue, the matching rule, the overwrite refusal and
 // every way the copy can fail.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,30 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlayWithXino)
                                 "mount -t overlay overlay -o lowerdir=lower,upperdir=upper/u,workdir=upper/w,xino=on "
                                 "merged && [ \"$(stat -c %i lower/x.wad)\" != \"$(stat -c %i merged/x.wad)\" ]"))
         GTEST_SKIP() << "no overlay with xino=on over two file systems in a namespace of its own here";
+}
+
+// Size and time tell only through an overlay: off one, a copy with the
+// input's size and time to the nanosecond (cp -p makes one) is another
+// file, and is replaced as any other.
+TEST(Extract, ACopyWithTheInputsSizeAndTimeIsAnotherFile)
+{
+    POSIX_ONLY("times to the nanosecond and file systems");
+    scratch dir;
+    struct statfs system {};
+    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
+        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
+    const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
+    const std::string copy = bytes.substr(0, bytes.size() - 1) + "x";  // another file, of the same size
+    dir.write("g.wad", bytes);
+    dir.write("copy.raw", copy);
+    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.raw").c_str(), when, 0), 0);
+    result r = run({"g.wad", "-e"}, {dir.path(), "copy.raw\nDATA\n"});
+    EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd'));
+    EXPECT_EQ(dir.read("g.wad"), bytes);
 }
 
 // The overlay's rule (another device, but the same inode, size and time)
