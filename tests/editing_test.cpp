@@ -685,7 +685,7 @@ TEST(Editing, CtrlVPutsTheNextKeysOwnByteIntoTheAnswer)
 TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
 {
     EDITOR_ONLY();
-    const std::string QUESTION_26 = "\nDisplay all 26 possibilities? (y or n)";
+    const std::string QUESTION_26 = "\n" + display_all(26);
     const struct {
         const char *what;
         int names;
@@ -759,7 +759,7 @@ TEST(Editing, EachNameIsListedOnceAsFarAsTheNamesRememberedGo)
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for("Display all " + std::to_string(c.count) + " possibilities? (y or n)")) << c.what;
+        ASSERT_TRUE(s.t->wait_for(display_all(c.count))) << c.what;
         s.t->type("y");
         ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << c.what;
         s.t->type(CTRL_U + "x\r");

@@ -208,7 +208,7 @@ bool expect_overlay_refused(const std::string &mount)
         {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n", "",
          searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE, ""},
         {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE, ""},
-        {{"merged/x.wad", "-l"}, "", ">>lower/x.wad", "", "lumpjack: MERGED/X.WAD: input file is standard output\n"},
+        {{"merged/x.wad", "-l"}, "", ">>lower/x.wad", "", input_is_standard_output("MERGED/X.WAD")},
     };
     for (const auto &c : cases) {
         const std::string what = c.args[0] + " " + c.args[1];

@@ -393,7 +393,7 @@ const std::vector<scenario> &scenarios()
             s.answers = answers;
             s.output_name = output_name;
             s.stdout_is_input = true;
-            s.err = "lumpjack: " + shown + ": input file is standard output\n";
+            s.err = input_is_standard_output(shown);
             s.status = 255;
             return s;
         };
@@ -762,9 +762,7 @@ public:
         case ending::stdout_fails:
             EXPECT_EQ(r.status, 255) << where;
             EXPECT_TRUE(same_bytes(out, s_.out.substr(0, v.printed))) << where << ": standard output";
-            EXPECT_EQ(r.err, std::string("lumpjack: error writing to standard output: ") + std::strerror(v.error) +
-                                 "\n")
-                << where;
+            EXPECT_EQ(r.err, standard_output_failed(std::strerror(v.error))) << where;
             EXPECT_TRUE(output_as_at(t, v.ends_at)) << where;
             break;
         case ending::cut_off:
@@ -783,8 +781,7 @@ public:
             EXPECT_TRUE(same_bytes(out, "")) << where << ": standard output";
             // Standard error says why only where it is known not to be the
             // input: a stream that may be the input is never written.
-            EXPECT_EQ(r.err, v.stdout_untold      ? "lumpjack: " + s_.shown +
-                                                         ": standard output cannot be told apart from the input file\n"
+            EXPECT_EQ(r.err, v.stdout_untold      ? standard_output_untold(s_.shown)
                              : v.refused_as_clean ? s_.err
                                                   : "")
                 << where;
@@ -1066,7 +1063,7 @@ TEST(Faults, StandardOutputIsToldFromTheInputByTheFileOpenedToo)
         options.wrapper = failing_call("newfstatat", "ENOENT", look_up);
         result r = run(args, options);
         EXPECT_EQ(r.status, 255) << c.option;
-        EXPECT_EQ(r.err, "lumpjack: " + c.shown + ": input file is standard output\n") << c.option;
+        EXPECT_EQ(r.err, input_is_standard_output(c.shown)) << c.option;
         EXPECT_TRUE(same_bytes(dir.read(c.input), bytes)) << c.option << ": the input changed";
         EXPECT_EQ(dir.names(), std::vector<std::string>{c.input}) << c.option;
     }

@@ -145,9 +145,7 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
         EXPECT_EQ(r.status, 255) << c.what;
         // The system's own words: Wine's for ERROR_DISK_FULL (Windows says
         // "There is not enough space on the disk").
-        EXPECT_EQ(r.err, std::string("lumpjack: error writing to standard output: ") +
-                             (windows_build() ? "Disk full" : "No space left on device") + "\n")
-            << c.what;
+        EXPECT_EQ(r.err, standard_output_failed(windows_build() ? "Disk full" : "No space left on device")) << c.what;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD", "raw.bin"})) << c.what << ": an answer was acted on";
     }
 }
@@ -185,9 +183,9 @@ TEST(StandardStreams, EveryFailedWriteToStandardOutputEndsAsItsFailureSays)
         std::string err;
     } cases[] = {
         // The system took no byte and gave no reason: none is made up.
-        {"nothing written", returning_call("write", "0", "1", out), "lumpjack: error writing to standard output\n"},
+        {"nothing written", returning_call("write", "0", "1", out), standard_output_failed("")},
         {"a write not permitted", failing_call("write", "EPERM", "1", out),
-         "lumpjack: error writing to standard output: Operation not permitted\n"},
+         standard_output_failed(std::strerror(EPERM))},
         {"a closed pipe without its signal", failing_call("write", "EPIPE", "1", out), ""},
     };
     for (const auto &c : cases) {
@@ -240,7 +238,7 @@ TEST(StandardStreams, AFailedWriteToATerminalIsReportedWithItsOwnReason)
     options.wrapper = failing_call("write", "EIO", 1);
     terminal_run t({"E.WAD", "-e"}, options);
     EXPECT_EQ(t.wait_exit(), 255);
-    const std::string said = "lumpjack: error writing to standard output: Input/output error\n";
+    const std::string said = standard_output_failed(std::strerror(EIO));
     const std::string shown = t.output();
     EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), said.size())), said) << shown;
     EXPECT_EQ(occurrences(shown, "lumpjack: "), 1) << shown;
@@ -270,16 +268,17 @@ TEST(StandardStreams, AWarningElsewhereThanOnATerminalNamesTheInputAsTyped)
 // standard output as on standard error.
 TEST(StandardStreams, MessagesAtTheEdgeOfTheFirstBufferArriveWhole)
 {
-    const std::string opening = "\nError - Unable to open file: ", closing = "! Exiting.";
-    // The warning's words without the name: "warning: NAME: 2 of 3 ...".
-    const std::string unread = "warning: : 2 of 3 directory entries could not be read";
+    // The message's words without the name, and the warning's, without its
+    // "lumpjack: " and line end.
+    const std::size_t opening = unable_to_open_wad("").size();
+    const std::size_t unread = unread_warning("", 2, 3).size() - std::string("lumpjack: \n").size();
     for (std::size_t length : {255u, 256u, 257u}) {
         scratch dir;
-        const std::string missing(length - opening.size() - closing.size(), 'M');
+        const std::string missing(length - opening, 'M');
         result r = run({missing, "-l"}, {dir.path()});
-        EXPECT_EQ(r.out, opening + missing + closing) << length << " bytes on standard output";
+        EXPECT_EQ(r.out, unable_to_open_wad(missing)) << length << " bytes on standard output";
 
-        const std::string cut = std::string(length - unread.size() - 4, 'C') + ".WAD";
+        const std::string cut = std::string(length - unread - 4, 'C') + ".WAD";
         dir.write(cut, wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16));
         r = run({cut, "-l"}, {dir.path()});
         EXPECT_EQ(r.err, unread_warning(cut, 2, 3)) << length << " bytes on standard error";
@@ -311,7 +310,7 @@ TEST(StandardStreams, OutputThatLeadsToTheInputIsRefused)
         options.redirections = c.redirections;
         result r = run(c.args, options);
         EXPECT_EQ(r.status, 255) << c.what;
-        EXPECT_EQ(r.err, "lumpjack: " + c.refused + ": input file is standard output\n") << c.what;
+        EXPECT_EQ(r.err, input_is_standard_output(c.refused)) << c.what;
         EXPECT_EQ(dir.read("v.wad"), game) << c.what;
         EXPECT_EQ(dir.read("raw.bin"), "raw bytes") << c.what;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"raw.bin", "v.wad"})) << c.what;

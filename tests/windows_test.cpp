@@ -184,7 +184,7 @@ TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
         terminal_run t({}, options);
         EXPECT_EQ(t.wait_exit(), c.status) << c.what << ": still waiting?\n" << t.output();
         const std::string screen = t.output();
-        EXPECT_EQ(screen.find("Press any key"), std::string::npos) << c.what << "\n" << screen;
+        EXPECT_EQ(screen.find(on_screen(CLOSE_WINDOW_PROMPT.substr(1))), std::string::npos) << c.what << "\n" << screen;
         EXPECT_NE(screen.find(on_screen(c.shown)), std::string::npos) << c.what << "\n" << screen;
     }
 }

@@ -31,6 +31,26 @@ std::string unread_warning(const std::string &shown_name, std::uint64_t unread, 
            " directory entries could not be read\n";
 }
 
+std::string input_is_standard_output(const std::string &shown_name)
+{
+    return "lumpjack: " + shown_name + ": input file is standard output\n";
+}
+
+std::string standard_output_untold(const std::string &shown_name)
+{
+    return "lumpjack: " + shown_name + ": standard output cannot be told apart from the input file\n";
+}
+
+std::string standard_output_failed(const std::string &reason)
+{
+    return "lumpjack: error writing to standard output" + (reason.empty() ? "" : ": " + reason) + "\n";
+}
+
+std::string display_all(std::size_t count)
+{
+    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
+}
+
 std::string cut_header_warning(const std::string &shown_name, std::size_t bytes)
 {
     return "lumpjack: warning: " + shown_name + ": the header is cut short: " + std::to_string(bytes) +

@@ -76,6 +76,19 @@ inline const std::string PAGE_PROMPT = "\nPress Q to quit, any other key to cont
 // `index` (from 0). The first page holds 20 entries, every later one 23.
 bool prompt_before(std::uint64_t index);
 
+// The lines on standard error about standard output itself, each with its
+// line end: one that is the input, one that cannot be told apart from it,
+// and its failure, with the system's reason when it gave one.
+std::string input_is_standard_output(const std::string &shown_name);
+std::string standard_output_untold(const std::string &shown_name);
+std::string standard_output_failed(const std::string &reason);
+
+// The line editor's question before more choices than the terminal has lines.
+std::string display_all(std::size_t count);
+
+// The end of a run in a console window of its own (Windows).
+inline const std::string CLOSE_WINDOW_PROMPT = "\nPress any key to close this window . . . ";
+
 // The warnings of a damaged listing on standard error, each with its line end.
 std::string unread_warning(const std::string &shown_name, std::uint64_t unread, std::uint64_t count);
 std::string cut_header_warning(const std::string &shown_name, std::size_t bytes);
