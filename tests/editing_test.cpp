@@ -59,9 +59,9 @@ struct session {
         t = std::make_unique<terminal_run>(args, options);
     }
     // As a job of a shell, which Ctrl-Z can stop.
-    void start_as_job(const std::vector<std::string> &args)
+    void start_as_job(const std::vector<std::string> &args, terminal_run::as_job job = {})
     {
-        t = std::make_unique<terminal_run>(terminal_run::as_job{}, args, options);
+        t = std::make_unique<terminal_run>(job, args, options);
     }
     // Types `keys` once the question `question` is on the screen (for the
     // `nth` time) and the editor waits for them.
@@ -76,10 +76,12 @@ struct session {
 TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
 {
     EDITOR_ONLY();
-    const std::string END = "\x1b[F", DELETE = "\x1b[3~", CTRL_A = "\x01", CTRL_E = "\x05", CTRL_W = "\x17";
+    const std::string END = "\x1b[F", DELETE = "\x1b[3~", CTRL_A = "\x01", CTRL_D = "\x04", CTRL_E = "\x05",
+                      CTRL_W = "\x17";
     const struct {
         const char *what;
         std::string keys, created;
+        long bells = 0;
     } cases[] = {
         // "old.raw" wiped from the start; then "abc.raw", whose "c" is taken
         // back from four places left and replaced by "X".
@@ -89,7 +91,8 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
         {"Home, Delete and End", "zb" + HOME + DELETE + "a" + END + ".raw", "ab.raw"},
         {"Ctrl-U", "wrong" + CTRL_U + "u.raw", "u.raw"},
         {"Ctrl-W", "one two.raw" + CTRL_W + "w.raw", "one w.raw"},
-        {"Ctrl-D on the character under the cursor", "xab.raw" + HOME + "\x04", "ab.raw"},
+        {"Ctrl-D on the character under the cursor", "xab.raw" + HOME + CTRL_D, "ab.raw"},
+        {"Ctrl-D at the end of the line rings the bell", "ab.raw" + CTRL_D, "ab.raw", 1},
         // "é" is two bytes in UTF-8, the user's character set here.
         {"a character of two bytes: one Backspace, one Left", "caf\xc3\xa9" + BACKSPACE + "e" + LEFT + "\xc3\xa9",
          "caf\xc3\xa9" "e"},
@@ -104,6 +107,8 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
         EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", c.created})) << c.what;
         EXPECT_EQ(s.dir.read(c.created), "map MAP01") << c.what;
         EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.created + "\n")) << c.what << "\n" << s.t->output();
+        std::string out = s.t->output();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), c.bells) << c.what;
     }
 }
 
@@ -308,6 +313,10 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
         // second, a first Tab lists nothing.
         {"a Tab at the question before counts for nothing here", "map" + TAB + CTRL_U + "out.raw",
          "map" + TAB + "i" + TAB, "", "", RAW_LINE + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 2},
+        // A Tab that completes the one choice, a folder, lists nothing: the
+        // next, on the names in it that agree no further, rings the bell.
+        {"a folder completed, then a Tab in it", "fo" + TAB + TAB + "new.raw", "mapinfo", "", "",
+         RAW_QUESTION + "folder/new.raw\n" + LUMP_QUESTION + "mapinfo\n" + searching("GAME.WAD", "MAPINFO"), 1},
         // In the order of their names, whatever the folder's own order.
         {"file names that agree no further than typed, two Tabs", "alpha" + TAB + TAB + "1" + TAB, "mapinfo",
          ALPHAS + "\n", RAW_QUESTION + "alpha",
@@ -320,6 +329,9 @@ TEST(Editing, ATabThatAddsNothingRingsTheBellAndASecondOneListsTheChoices)
             s.dir.write(std::string("alpha") + n + ".raw", "old bytes");
         s.dir.write("map1.raw", "old bytes");
         s.dir.write("map2.raw", "old bytes");
+        ASSERT_EQ(mkdir(s.dir.at("folder").c_str(), 0755), 0);
+        s.dir.write("folder/one.raw", "old bytes");
+        s.dir.write("folder/two.raw", "old bytes");
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, c.raw_keys + "\r");
         s.answer(LUMP_QUESTION, c.lump_keys + "\r");
@@ -433,43 +445,140 @@ TEST(Editing, UpRecallsAnEarlierAnswer)
 
 // Stopped with Ctrl-Z while an answer is typed, the program gives the
 // terminal back in the user's mode, and takes the editor's again when it
-// goes on; a SIGCONT alone (as bg or kill -CONT sends it) changes nothing.
-// Either way the answer is typed on as before.
+// goes on; stopped by SIGSTOP, which it cannot catch, it takes the editor's
+// mode again from the shell's when continued; a SIGCONT alone (as bg or
+// kill -CONT sends it) changes nothing. Where nothing can stop it (the
+// terminal's own program, with no shell's job control, as under xterm -e),
+// Ctrl-Z leaves the editor's mode as it was. Each way the answer is typed
+// on as before.
 TEST(Editing, SuspendedOrContinuedTheEditorGoesOnWithTheAnswer)
 {
     EDITOR_ONLY();
-    for (bool suspended : {true, false}) {
-        const char *what = suspended ? "Ctrl-Z, then fg" : "a SIGCONT alone";
+    enum class way { ctrl_z, sigstop, sigcont, ctrl_z_without_job_control };
+    const struct {
+        const char *what;
+        way how;
+    } cases[] = {
+        {"Ctrl-Z, then fg", way::ctrl_z},
+        {"SIGSTOP, the shell's mode put back, then fg", way::sigstop},
+        {"a SIGCONT alone", way::sigcont},
+        {"Ctrl-Z with no job control", way::ctrl_z_without_job_control},
+    };
+    for (const auto &c : cases) {
         session s;
-        s.start_as_job({"GAME.WAD", "-e"});
+        if (c.how == way::ctrl_z_without_job_control) {
+            s.start({"GAME.WAD", "-e"});
+        } else {
+            terminal_run::as_job job;
+            job.shell_restores_its_mode = c.how == way::sigstop;
+            s.start_as_job({"GAME.WAD", "-e"}, job);
+        }
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "ma");
-        ASSERT_TRUE(shows(*s.t, LUMP_QUESTION + "ma")) << what;
+        ASSERT_TRUE(shows(*s.t, LUMP_QUESTION + "ma")) << c.what;
         termios editing = s.t->mode();
-        if (suspended) {
-            s.t->type("\x1a");
-            ASSERT_TRUE(s.t->wait_for(terminal_run::JOB_STOPPED)) << what;
-            tcflag_t line_mode = ICANON | ECHO | ISIG;
-            EXPECT_EQ(s.t->mode().c_lflag & line_mode, line_mode) << what << ": stopped in the editor's mode";
+        tcflag_t line_mode = ICANON | ECHO | ISIG;
+        switch (c.how) {
+        case way::ctrl_z:
+        case way::sigstop:
+            if (c.how == way::ctrl_z)
+                s.t->type("\x1a");
+            else
+                s.t->signal_foreground(SIGSTOP);
+            ASSERT_TRUE(s.t->wait_for(terminal_run::JOB_STOPPED)) << c.what;
+            EXPECT_EQ(s.t->mode().c_lflag & line_mode, line_mode) << c.what << ": stopped in the editor's mode";
             s.t->type("\n");
-            ASSERT_TRUE(s.t->wait_for_key_mode()) << what << ": the editor's mode is not back";
-            // The shell has moved on: the question and the answer so far
-            // are drawn again below.
-            EXPECT_TRUE(shows(*s.t, std::string(terminal_run::JOB_STOPPED) + "\n" + LUMP_QUESTION + "ma"))
-                << what << "\n" << s.t->output();
-        } else {
+            ASSERT_TRUE(s.t->wait_for_key_mode()) << c.what << ": the editor's mode is not back";
+            // After Ctrl-Z the shell has moved on: the question and the
+            // answer so far are drawn again below.
+            if (c.how == way::ctrl_z) {
+                EXPECT_TRUE(shows(*s.t, std::string(terminal_run::JOB_STOPPED) + "\n" + LUMP_QUESTION + "ma"))
+                    << c.what << "\n" << s.t->output();
+            }
+            break;
+        case way::sigcont:
             s.t->signal_foreground(SIGCONT);
-            EXPECT_TRUE(s.t->still_running_after(300)) << what << ": the signal ended the answer";
-            EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 2) << what << ": the line was drawn again in place";
+            EXPECT_TRUE(s.t->still_running_after(300)) << c.what << ": the signal ended the answer";
+            EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 2) << c.what << ": the line was drawn again in place";
+            break;
+        case way::ctrl_z_without_job_control:
+            // Its handler done, the program draws the line again, as after
+            // any suspension.
+            s.t->type("\x1a");
+            ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3)) << c.what << "\n" << s.t->output();
+            break;
         }
         termios now = s.t->mode();
         EXPECT_TRUE(now.c_iflag == editing.c_iflag && now.c_oflag == editing.c_oflag &&
                     now.c_cflag == editing.c_cflag && now.c_lflag == editing.c_lflag &&
                     now.c_cc[VMIN] == editing.c_cc[VMIN] && now.c_cc[VTIME] == editing.c_cc[VTIME])
-            << what << ": the terminal is not in the editor's mode as before";
+            << c.what << ": the terminal is not in the editor's mode as before";
         s.t->type("pi" + TAB + "\r");
-        EXPECT_EQ(s.t->wait_exit(), 0) << what << "\n" << s.t->output();
-        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << what;
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << c.what;
+    }
+}
+
+// What strace makes happen on the terminal at the first question, which
+// the program has to ride out: the read of the first key interrupted
+// (EINTR), made again; SIGTSTP or SIGCONT right as the editor puts the
+// terminal in its mode, before the program has taken that mode for its own
+// (SIGTSTP stops nothing here, the terminal's own program with no job
+// control, but its handler runs). Each way the editor reads in its mode, as
+// in a run without them, and the answer is typed as usual.
+TEST(Editing, InterruptionsAsTheEditorTakesTheTerminalChangeNothing)
+{
+    EDITOR_ONLY();
+    NEEDS_STRACE();
+    // strace takes it for the terminal the program runs on.
+    const std::string TERMINAL = "/dev/stdin";
+    // Typed once the editor reads, its first key drawn: by then the
+    // program has taken the terminal's mode for its own.
+    auto first_answer = [](session &s, termios &mode) {
+        ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << s.t->output();
+        ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+        s.t->type("o");
+        ASSERT_TRUE(shows(*s.t, RAW_QUESTION + "o")) << s.t->output();
+        mode = s.t->mode();
+        s.t->type("ut.raw\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01");
+    };
+    // A run as usual: the editor's mode, and which call on the terminal sets it.
+    termios editors{};
+    int sets_mode = 0;
+    {
+        session s;
+        scratch logs;
+        s.options.wrapper = logging_calls("ioctl", TERMINAL, logs.at("ioctl"));
+        s.start({"GAME.WAD", "-e"});
+        first_answer(s, editors);
+        std::vector<std::string> calls = read_trace(logs.at("ioctl"));
+        for (std::size_t i = 0; i < calls.size() && sets_mode == 0; ++i) {
+            if (calls[i].find("TCSETS") != std::string::npos && calls[i].find("ICANON") == std::string::npos)
+                sets_mode = static_cast<int>(i) + 1;
+        }
+        ASSERT_GT(sets_mode, 0) << "no call set the editor's mode";
+    }
+    const struct {
+        const char *what;
+        injection made;
+    } cases[] = {
+        {"the read of the first key interrupted", {"read", "error=EINTR", "1"}},
+        {"SIGTSTP as the editor sets its mode", {"ioctl", "signal=SIGTSTP", std::to_string(sets_mode)}},
+        {"SIGCONT as the editor sets its mode", {"ioctl", "signal=SIGCONT", std::to_string(sets_mode)}},
+    };
+    for (const auto &c : cases) {
+        session s;
+        s.options.wrapper = injecting_calls({c.made}, TERMINAL);
+        s.start({"GAME.WAD", "-e"});
+        termios mode{};
+        first_answer(s, mode);
+        EXPECT_TRUE(mode.c_iflag == editors.c_iflag && mode.c_oflag == editors.c_oflag &&
+                    mode.c_cflag == editors.c_cflag && mode.c_lflag == editors.c_lflag &&
+                    std::equal(mode.c_cc, mode.c_cc + NCCS, editors.c_cc))
+            << c.what << ": the editor does not read in its usual mode";
     }
 }
 
@@ -520,25 +629,44 @@ TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
 }
 
 // Where the editor or its history cannot be made (as when the library runs
-// out of memory), the answers are read as the plain lines the terminal's
-// own editing gives, and the run goes on as with the editor.
+// out of memory), or the library lacks a function the editor uses (an old
+// or cut-down build of it), the answers are read as the plain lines the
+// terminal's own editing gives, and the run goes on as with the editor.
+// Here it has one descriptor to spare, which the editor's terminal takes
+// where the library loads: the file the run creates needs it given back.
 TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
 {
     EDITOR_ONLY();
-    for (const char *failing : {"el_init", "history_winit"}) {
+    const std::string no_editor = std::string("LD_PRELOAD=") + no_editor_library();
+    const struct {
+        const char *what;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"the editor cannot be made", {no_editor, "NO_EDITOR=el_init"}},
+        {"its history cannot be made", {no_editor, "NO_EDITOR=history_winit"}},
+        {"a libedit without el_cursor", {"LD_LIBRARY_PATH=" + libedit_without("el_cursor")}},
+        {"a libedit without el_wgetc", {"LD_LIBRARY_PATH=" + libedit_without("el_wgetc")}},
+        {"a libedit without history_wend", {"LD_LIBRARY_PATH=" + libedit_without("history_wend")}},
+    };
+    for (const auto &c : cases) {
         session s;
-        s.options.env = {"TERM=xterm", std::string("LD_PRELOAD=") + no_editor_library(),
-                         std::string("NO_EDITOR=") + failing};
+        s.options.env.insert(s.options.env.end(), c.env.begin(), c.env.end());
+        // In use: the standard three and the WAD.
+        s.options.wrapper = {"/bin/sh", "-c", "exec 3<&- 4<&- && ulimit -n 5 && exec \"$@\"", "sh"};
+#ifdef LUMPJACK_SANITIZED
+        // The leak check at the end needs a descriptor of its own.
+        s.options.wrapper.insert(s.options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
         s.start({"GAME.WAD", "-e"});
-        ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << failing << "\n" << s.t->output();
+        ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << c.what << "\n" << s.t->output();
         s.t->type("out.raw\r");
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << failing << "\n" << s.t->output();
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << c.what << "\n" << s.t->output();
         s.t->type("mapinfo\r");
-        EXPECT_EQ(s.t->wait_exit(), 0) << failing << "\n" << s.t->output();
-        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << failing;
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << c.what;
         // No editor drew the questions again.
-        EXPECT_EQ(occurrences(s.t->output(), RAW_QUESTION), 1) << failing << "\n" << s.t->output();
-        EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 1) << failing << "\n" << s.t->output();
+        EXPECT_EQ(occurrences(s.t->output(), RAW_QUESTION), 1) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), 1) << c.what << "\n" << s.t->output();
     }
 }
 
@@ -642,20 +770,39 @@ TEST(Editing, EveryWayOutLeavesTheTerminalAsItWasFound)
 TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
 {
     EDITOR_ONLY();
+    // Where the system has no C.UTF-8, the user's locale is taken: here a
+    // UTF-8 one by a name of its own, made of the system's C.UTF-8 data.
+    scratch locales;
+    bool user_locale = false;
+    for (const char *data : {"/usr/lib/locale/C.utf8", "/usr/lib/locale/C.UTF-8"}) {
+        if (!user_locale && access(data, R_OK) == 0)
+            user_locale = symlink(data, locales.at("xx_XX.UTF-8").c_str()) == 0;
+    }
     const struct {
         const char *locale;
         std::string typed;
         bool drawn;  // shown on the line as typed
+        bool no_c_utf8 = false;
     } cases[] = {
         {"LC_ALL=C", "caf\xc3\xa9.raw", true},
         {"LC_ALL=POSIX", "\xe6\x97\xa5\xf0\x9f\x98\x80.raw", true},
         {"LC_ALL=C", "caf\xe9.raw", false},
         {"LC_ALL=C.UTF-8", "caf\xe9.raw", false},
+        {"LC_ALL=C.UTF-8", "caf\x80.raw", false},
         {"LC_ALL=C.UTF-8", "\xe2\x82.raw", false},
+        {"LC_ALL=xx_XX.UTF-8", "caf\xc3\xa9.raw", true, true},
     };
     for (const auto &c : cases) {
+        if (c.no_c_utf8 && !user_locale) {
+            ADD_FAILURE() << "no C.UTF-8 locale data on this system to make a user's locale of";
+            continue;
+        }
         session s;
         s.options.env.push_back(c.locale);
+        if (c.no_c_utf8) {
+            s.options.env.push_back(std::string("LD_PRELOAD=") + no_c_utf8_library());
+            s.options.env.push_back("LOCPATH=" + locales.path());
+        }
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, c.typed + "\r");
         s.answer(LUMP_QUESTION, "mapinfo\r");
@@ -680,18 +827,19 @@ TEST(Editing, CtrlVPutsTheNextKeysOwnByteIntoTheAnswer)
     EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", "a\nb\rc"}));
 }
 
-// More choices than the terminal has lines (25 here) are listed only once
-// the user says so, as readline asks; the line is drawn again either way.
+// More choices than the terminal has lines (25 here; 24 for a terminal
+// that tells none) are listed only once the user says so, as readline
+// asks; the line is drawn again either way.
 TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
 {
     EDITOR_ONLY();
-    const std::string QUESTION_26 = "\n" + display_all(26);
     const struct {
         const char *what;
         int names;
         std::string answer;  // typed after the second Tab
         bool asked, listed;
         long bells;
+        int rows = -1;
     } cases[] = {
         {"as many as there are lines", 25, "", false, true, 1},
         {"one more, and n", 26, "n", true, false, 1},
@@ -699,13 +847,17 @@ TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
         {"one more, and y", 26, "y", true, true, 1},
         {"one more, and a blank", 26, " ", true, true, 1},
         {"one more, a key that is no answer, then y", 26, "xy", true, true, 2},
+        {"no height told, 24", 24, "", false, true, 1, 0},
+        {"no height told, 25, and y", 25, "y", true, true, 1, 0},
     };
     for (const auto &c : cases) {
         std::vector<lump> lumps;
         for (int i = 1; i <= c.names; ++i)
             lumps.push_back({"SND" + std::string(i < 10 ? "0" : "") + std::to_string(i), "sound"});
+        const std::string question = "\n" + choices_question(c.names);
         session s;
         s.dir.write("GAME.WAD", wad("PWAD", lumps));
+        s.options.rows = c.rows;
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "snd" + TAB + TAB + c.answer);
@@ -714,7 +866,7 @@ TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
         s.t->type("01\r");
         EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
         std::string out = s.t->output();
-        EXPECT_EQ(out.find(QUESTION_26) != std::string::npos, c.asked) << c.what << "\n" << out;
+        EXPECT_EQ(out.find(question) != std::string::npos, c.asked) << c.what << "\n" << out;
         EXPECT_EQ(out.find("snd01  snd02") != std::string::npos, c.listed) << c.what << "\n" << out;
         // The answer to the question ends its line: the list, or the line
         // again, comes below it.
@@ -759,7 +911,7 @@ TEST(Editing, EachNameIsListedOnceAsFarAsTheNamesRememberedGo)
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for(display_all(c.count))) << c.what;
+        ASSERT_TRUE(s.t->wait_for(choices_question(c.count))) << c.what;
         s.t->type("y");
         ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << c.what;
         s.t->type(CTRL_U + "x\r");

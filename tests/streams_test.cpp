@@ -483,6 +483,10 @@ TEST(Answers, AByteOrderMarkAtTheStartIsNoPartOfTheFirstAnswer)
         {"before the longest first answer", MARK + longest_path + "\nmapinfo\n",
          asked + searching("E.WAD", "MAPINFO") + FOUND + extracted(longest_path),
          "out.raw", true},
+        // Read to its limit, the answer is short of its last byte and line
+        // end by the mark's three bytes: all three are read on.
+        {"before the longest first answer, with a DOS line end", MARK + longest_path + "\r\nmapinfo\n",
+         asked + searching("E.WAD", "MAPINFO") + FOUND + extracted(longest_path), "out.raw", true},
         {"before the longest first answer and a byte more", MARK + longest_path + "x\nmapinfo\n", EXTRACT_FIRST_QUESTION + ANSWER_TOO_LONG,
          "", true},
         {"alone", MARK, EXTRACT_FIRST_QUESTION + END_OF_INPUT, "", false},

@@ -513,33 +513,43 @@ TEST(PageKey, EscapeAloneAnswersThePromptWhenSignalsInterruptTheWaitAfterIt)
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
-// A hang-up in the wait after Escape, while signals cut that wait short:
-// the key is Escape, the read that finds the terminal gone is not made
-// again, and a listing that ignores the hang-up runs to its end.
+// A hang-up in the wait after Escape, or for the rest of a sequence,
+// while signals cut that wait short: the key ends there, the read that
+// finds the terminal gone is not made again, and a listing that ignores
+// the hang-up runs to its end.
 TEST(PageKey, AHangUpInTheWaitAfterEscapeEndsTheKey)
 {
     POSIX_ONLY("signals and the hang-up of a terminal");
-    listing_fixture f(67);
-    output_terminal screen;
-    terminal_options options = f.shown_on(screen);
-    options.wrapper = as_nohup_starts_it();
+    const struct {
+        const char *what;
+        std::string keys;
+    } cases[] = {
+        {"Escape", "\x1b"},
+        {"Alt-[ and 1, the start of a sequence", "\x1b[1"},
+    };
+    for (const auto &c : cases) {
+        listing_fixture f(67);
+        output_terminal screen;
+        terminal_options options = f.shown_on(screen);
+        options.wrapper = as_nohup_starts_it();
 #ifdef LUMPJACK_SANITIZED
-    // The leak check at the end stops the program's threads, which signals
-    // still arriving would set going again.
-    options.wrapper.insert(options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+        // The leak check at the end stops the program's threads, which
+        // signals still arriving would set going again.
+        options.wrapper.insert(options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
 #endif
-    terminal_run t({"T.WAD", "-l"}, options);
-    ASSERT_TRUE(screen.wait_for(PAGE_PROMPT));
-    ASSERT_TRUE(wait_for_key_mode(t));
-    {
-        continue_flood flood(t);
-        t.type("\x1b");
-        EXPECT_TRUE(t.still_running_after(100));
-        t.hang_up();
+        terminal_run t({"T.WAD", "-l"}, options);
+        ASSERT_TRUE(screen.wait_for(PAGE_PROMPT)) << c.what;
+        ASSERT_TRUE(wait_for_key_mode(t)) << c.what;
+        {
+            continue_flood flood(t);
+            t.type(c.keys);
+            EXPECT_TRUE(t.still_running_after(100)) << c.what;
+            t.hang_up();
+        }
+        EXPECT_EQ(t.wait_exit(), 0) << c.what << ": -1: still running after the hang-up";
+        EXPECT_TRUE(screen.wait_for(f.up_to(67) + "\n")) << c.what;
+        EXPECT_EQ(screen.text(), f.up_to(67) + "\n") << c.what;
     }
-    EXPECT_EQ(t.wait_exit(), 0) << "-1: still running after the hang-up";
-    EXPECT_TRUE(screen.wait_for(f.up_to(67) + "\n"));
-    EXPECT_EQ(screen.text(), f.up_to(67) + "\n");
 }
 
 // Two signals that end the run, pending at the prompt together (sent while
@@ -795,6 +805,22 @@ TEST(Terminal, OutputIsShownAsItIsPrinted)
     close(fifo);
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_EQ(copied, "bytes");
+}
+
+// A listing's lines reach the terminal as they are printed, not at the
+// next prompt or the end of the run: ended by a signal right after its last
+// entry (SIGTERM as the WAD is closed), the run has shown them all.
+TEST(Terminal, AListingsEntriesAreShownAsTheyArePrinted)
+{
+    NEEDS_STRACE();
+    listing_fixture f(3);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.wrapper = injecting_calls({{"close", "signal=SIGTERM", "1"}}, f.dir.at("T.WAD"));
+    terminal_run t({"T.WAD", "-l"}, options);
+    EXPECT_EQ(t.wait_exit(), -1);
+    EXPECT_EQ(t.signal(), SIGTERM);
+    EXPECT_EQ(t.output(), f.up_to(3));
 }
 
 }  // namespace

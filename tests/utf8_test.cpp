@@ -24,6 +24,8 @@ TEST(Utf8Rule, WhereACharacterEnds)
         {"C0, an overlong lead", "\xc0\x80", 1},
         {"C1, an overlong lead", "\xc1\xbf", 1},
         {"C2, the lowest two-byte lead", "\xc2\x80", 2},
+        {"a lead and 7F, just below the continuation bytes", "\xc2\x7f", 1},
+        {"a lead and C0, just above them", "\xdf\xc0", 1},
         {"DF, the highest two-byte lead", "\xdf\xbf\xbf", 2},
         {"E0 with A0, its lowest second byte", "\xe0\xa0\x80", 3},
         {"E0 with 9F, an overlong form", "\xe0\x9f\xbf", 1},
@@ -58,6 +60,7 @@ TEST(Utf8Rule, CharactersAndTheirBytesGoBothWays)
     } cases[] = {
         {"\xc2\x80", 0x80},     {"\xdf\xbf", 0x7ff},      {"\xe0\xa0\x80", 0x800},       {"\xed\x9f\xbf", 0xd7ff},
         {"\xee\x80\x80", 0xe000}, {"\xef\xbf\xbf", 0xffff}, {"\xf0\x90\x80\x80", 0x10000}, {"\xf4\x8f\xbf\xbf", 0x10ffff},
+        {"\xf1\x80\x80\x80", 0x40000}, {"\xf3\xbf\xbf\xbf", 0xfffff},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(utf8_length(c.bytes.data(), c.bytes.size()), c.bytes.size());

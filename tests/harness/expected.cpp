@@ -7,6 +7,11 @@
 
 namespace test {
 
+std::string choices_question(long long count)
+{
+    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
+}
+
 std::string listing_head(const std::string &shown_name, const std::string &type, long long count)
 {
     return BANNER + "\nListing directory of: " + shown_name + "\nWad File Type: " + type +
@@ -44,11 +49,6 @@ std::string standard_output_untold(const std::string &shown_name)
 std::string standard_output_failed(const std::string &reason)
 {
     return "lumpjack: error writing to standard output" + (reason.empty() ? "" : ": " + reason) + "\n";
-}
-
-std::string display_all(std::size_t count)
-{
-    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
 }
 
 std::string cut_header_warning(const std::string &shown_name, std::size_t bytes)

@@ -67,6 +67,10 @@ inline const std::string END_OF_INPUT = "\nError - Unexpected end of input. Exit
 inline const std::string ANSWER_TOO_LONG = "\nError - Answer is too long. Exiting.";
 inline const std::string ZERO_BYTE_IN_ANSWER = "\nError - Answer contains a zero byte. Exiting.";
 
+// The question a Tab asks before it lists `count` choices, more than the
+// terminal has lines.
+std::string choices_question(long long count);
+
 // The header lines of a listing: banner, file, type and count.
 std::string listing_head(const std::string &shown_name, const std::string &type, long long count);
 // One entry line, as the listing writes it.
@@ -82,9 +86,6 @@ bool prompt_before(std::uint64_t index);
 std::string input_is_standard_output(const std::string &shown_name);
 std::string standard_output_untold(const std::string &shown_name);
 std::string standard_output_failed(const std::string &reason);
-
-// The line editor's question before more choices than the terminal has lines.
-std::string display_all(std::size_t count);
 
 // The end of a run in a console window of its own (Windows).
 inline const std::string CLOSE_WINDOW_PROMPT = "\nPress any key to close this window . . . ";

@@ -110,6 +110,20 @@ const char *no_editor_library()
     return NO_EDITOR_LIBRARY;
 }
 
+const char *no_c_utf8_library()
+{
+    return NO_C_UTF8_LIBRARY;
+}
+
+std::string libedit_without(const std::string &function)
+{
+#ifdef PARTIAL_LIBEDIT_FOLDERS
+    return std::string(PARTIAL_LIBEDIT_FOLDERS) + "/without_" + function;
+#else
+    return "";
+#endif
+}
+
 namespace spawn {
 
 int remaining_ms(clock::time_point deadline)

@@ -48,6 +48,11 @@ const char *fail_malloc_library();
 const char *untyped_entries_library();
 // The preload library whose line editor cannot be set up (see no_editor.cpp).
 const char *no_editor_library();
+// The preload library without the locale C.UTF-8 (see no_c_utf8.cpp).
+const char *no_c_utf8_library();
+// A folder for LD_LIBRARY_PATH where libedit lacks `function` (see
+// partial_libedit.cpp): one of el_cursor, el_wgetc and history_wend.
+std::string libedit_without(const std::string &function);
 
 struct result {
     std::string out;     // standard output, as_read

@@ -187,6 +187,15 @@ std::vector<std::string> injecting_calls(const std::vector<injection> &injection
     return wrapper;
 }
 
+std::vector<std::string> logging_calls(const std::string &calls, const std::string &path, const std::string &log)
+{
+    std::vector<std::string> wrapper = strace_command();
+    wrapper.insert(wrapper.end(), {"-qq", "-f", "-o", log, "-e", "trace=" + calls});
+    if (!path.empty())
+        wrapper.insert(wrapper.end(), {"-P", path});
+    return wrapper;
+}
+
 std::vector<std::string> failing_call(const std::string &name, const std::string &error, const std::string &when,
                                       const std::string &path, const std::string &log)
 {

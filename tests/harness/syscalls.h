@@ -73,6 +73,12 @@ struct injection {
 std::vector<std::string> injecting_calls(const std::vector<injection> &injections, const std::string &path = "",
                                          const std::string &log = "");
 
+// A wrapper that makes no call fail but writes the calls of the system
+// calls `calls` (a comma-separated list) to `log`, those on `path` alone
+// when it is given: counted as injecting_calls counts them, they show which
+// call a `when` picks.
+std::vector<std::string> logging_calls(const std::string &calls, const std::string &path, const std::string &log);
+
 }  // namespace test
 
 #endif

@@ -139,7 +139,8 @@ pid_t fork_on_terminal(int &master, const terminal_options &options, termios &fi
     int columns = options.columns;
     if (columns < 0)
         columns = windows_build() ? static_cast<int>(SCREEN_COLUMNS) : 80;
-    winsize size{25, static_cast<unsigned short>(columns), 0, 0};
+    int rows = options.rows < 0 ? 25 : options.rows;
+    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
 
     int slave = -1;
     if (openpty(&master, &slave, nullptr, &mode, &size) != 0)

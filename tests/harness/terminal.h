@@ -26,6 +26,7 @@ struct terminal_options {
     // Changes the terminal's settings before the program starts, as a
     // user's stty would.
     std::function<void(termios &)> settings;
+    int rows = -1;  // the terminal's height; 0: none told; -1: the usual 25
 };
 
 // What a terminal shows after `bytes`, line by line, blanks at the ends
