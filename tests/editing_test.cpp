@@ -791,6 +791,9 @@ TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
         {"LC_ALL=C.UTF-8", "caf\x80.raw", false},
         {"LC_ALL=C.UTF-8", "\xe2\x82.raw", false},
         {"LC_ALL=xx_XX.UTF-8", "caf\xc3\xa9.raw", true, true},
+        // Neither C.UTF-8 nor a UTF-8 locale of the user's: the bytes still.
+        {"LC_ALL=C", "caf\xc3\xa9.raw", false, true},
+        {"LC_ALL=C", "\xe6\x97\xa5\xc3\xbc\xf0\x9f\x98\x80.raw", false, true},
     };
     for (const auto &c : cases) {
         if (c.no_c_utf8 && !user_locale) {

@@ -81,8 +81,11 @@ constexpr int CHARACTER_WAIT_MS = 40;
 // The editor's characters hold the bytes typed: each character by the
 // UTF-8 rule, and each byte that begins none as KEPT_BYTE + the byte, so
 // that an answer is byte for byte as typed, whatever the bytes and the
-// locale.
+// locale. Where the editor's locale knows no characters beyond ASCII (no
+// UTF-8 locale to be had), it would drop some of them: there every byte
+// beyond ASCII is kept as a byte.
 constexpr wchar_t KEPT_BYTE = 0xdc00;
+bool locale_has_characters = true;
 
 std::wstring as_characters(const std::string &bytes)
 {
@@ -90,11 +93,13 @@ std::wstring as_characters(const std::string &bytes)
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t length = utf8_length(bytes.data() + i, bytes.size() - i);
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (length > 1)
+        if (length > 1 && locale_has_characters) {
             text += static_cast<wchar_t>(utf8_decode(bytes.data() + i, length));
-        else
+            i += length;
+        } else {
             text += static_cast<wchar_t>(byte < 0x80 ? byte : KEPT_BYTE + byte);
-        i += length;
+            ++i;
+        }
     }
     return text;
 }
@@ -313,6 +318,7 @@ void use_utf8_characters()
 {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         std::setlocale(LC_CTYPE, "");
+    locale_has_characters = MB_CUR_MAX > 1;
 }
 
 }  // namespace
