@@ -726,25 +726,30 @@ public:
     bool clean() const { return clean_; }
 
     // Runs with the failures that `when` picks of calls of `c`'s kind,
-    // false when the injection did not hit `c`.
+    // false when the injection did not hit `c`. The sanitizer runtime reads
+    // /proc/self/maps at start in as many reads as its length takes, and
+    // the run's addresses decide that length: now and then one read more
+    // shifts the count, a run that tells nothing, so it is made again.
     bool run_failing(const call &c, const injected_error &error, const std::string &when, result &r,
                      const std::string &where)
     {
-        reset_output();
-        run_options o = options();
-        const std::string log = logs_.at("injected");
-        o.wrapper = failing_call(c.seen.name, error.name, when, "", log);
-        r = run(s_.args(), o);
-        expect_input_kept(where);
-        std::vector<std::string> lines = read_trace(log);
-        const std::size_t at = static_cast<std::size_t>(c.nth) - 1;
-        traced_call hit = at < lines.size() ? parse_call(lines[at]) : traced_call{};
-        if (!hit.injected || !same_call(hit, c.seen)) {
-            ADD_FAILURE() << where << ": the injection missed the call; call #" << c.nth << " was "
-                          << (at < lines.size() ? lines[at] : "not made");
-            return false;
+        std::string missed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            reset_output();
+            run_options o = options();
+            const std::string log = logs_.at("injected");
+            o.wrapper = failing_call(c.seen.name, error.name, when, "", log);
+            r = run(s_.args(), o);
+            expect_input_kept(where);
+            std::vector<std::string> lines = read_trace(log);
+            const std::size_t at = static_cast<std::size_t>(c.nth) - 1;
+            traced_call hit = at < lines.size() ? parse_call(lines[at]) : traced_call{};
+            if (hit.injected && same_call(hit, c.seen))
+                return true;
+            missed = at < lines.size() ? lines[at] : "not made";
         }
-        return true;
+        ADD_FAILURE() << where << ": the injection missed the call three times; call #" << c.nth << " was " << missed;
+        return false;
     }
 
     void expect(const traced_run &t, const verdict &v, const result &r, const std::string &where) const
