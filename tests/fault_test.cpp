@@ -726,10 +726,10 @@ public:
     bool clean() const { return clean_; }
 
     // Runs with the failures that `when` picks of calls of `c`'s kind,
-    // false when the injection did not hit `c`. The sanitizer runtime reads
-    // /proc/self/maps at start in as many reads as its length takes, and
-    // the run's addresses decide that length: now and then one read more
-    // shifts the count, a run that tells nothing, so it is made again.
+    // false when the injection did not hit `c`. A run whose count of calls
+    // differs from the traced one's (a read more of /proc/self/maps by the
+    // sanitizer runtime, were it not started without address
+    // randomization) tells nothing, so it is made again.
     bool run_failing(const call &c, const injected_error &error, const std::string &when, result &r,
                      const std::string &where)
     {

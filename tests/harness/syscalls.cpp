@@ -17,7 +17,10 @@ namespace {
 std::vector<std::string> strace_command()
 {
 #ifdef LUMPJACK_SANITIZED
-    return {"env", "ASAN_OPTIONS=detect_leaks=0", "strace"};
+    // The sanitizer runtime reads /proc/self/maps at start in as many reads
+    // as its length takes; without address randomization that length, and
+    // so the count of the run's calls, is the same in every run.
+    return {"env", "ASAN_OPTIONS=detect_leaks=0", "setarch", "-R", "strace"};
 #else
     return {"strace"};
 #endif
