@@ -75,9 +75,11 @@ void write_output(const char *text, std::size_t size)
         output_used += size;
         return;
     }
+    // A terminal is written whole characters only, also where a text
+    // longer than the buffer fills it.
     while (size > 0) {
         if (output_used == OUTPUT_BUFFER_SIZE)
-            write_buffered(output_used);
+            write_buffered(to_terminal ? whole_characters() : output_used);
         std::size_t part = OUTPUT_BUFFER_SIZE - output_used;
         if (part > size)
             part = size;

@@ -189,6 +189,24 @@ TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
     }
 }
 
+// A message longer than the output's buffer of 64 KiB reaches the console
+// in whole characters: a name of 25000 three-byte characters shows whole,
+// none cut in two where the buffer filled.
+TEST(Windows, AMessageLongerThanTheBufferShowsEveryCharacterWhole)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    std::string name;
+    for (int i = 0; i < 25000; ++i)
+        name += "\xe2\x82\xac";  // the euro sign
+    terminal_run t({name, "-l"}, dir.path());
+    EXPECT_EQ(t.wait_exit(60000), 255);
+    const std::string screen = t.output();
+    // Once in the message, once in the line with the system's reason.
+    EXPECT_EQ(occurrences(screen, "\xe2\x82\xac"), 2 * 25000);
+    EXPECT_EQ(occurrences(screen, "\xef\xbf\xbd"), 0) << "a character cut in two shows as U+FFFD";
+}
+
 // A name whose full path is longer than MAX_PATH is opened through the
 // "\\?\" form of its full path; a name longer than the program holds is
 // refused before anything is created.
@@ -362,6 +380,9 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         {"a folder, then the files in it", "m" + TAB + TAB + TAB, "th" + TAB, "maps\\two.raw", "things",
          "maps/two.raw", "things"},
         {"a file name typed in another letter case", "MAPS\\O" + TAB, "th" + TAB, "MAPS\\one.raw", "things",
+         "maps/one.raw", "things"},
+        // The folder a drive's colon names: the current one of that drive.
+        {"a name right after a drive's colon", "Z:m" + TAB + "o" + TAB, "th" + TAB, "Z:maps\\one.raw", "things",
          "maps/one.raw", "things"},
     };
     for (const auto &c : cases) {
