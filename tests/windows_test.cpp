@@ -190,21 +190,49 @@ TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
 }
 
 // A message longer than the output's buffer of 64 KiB reaches the console
-// in whole characters: a name of 25000 three-byte characters shows whole,
-// none cut in two where the buffer filled.
+// in whole characters: where the buffer fills inside a character of two
+// or three bytes, after any of its bytes, that character waits for the
+// next write. (Four-byte ones too, but Wine's console on a terminal shows
+// every character beyond U+FFFF as two U+FFFD.) The names are of
+// three-byte characters (the euro sign) and two-byte ones (e acute) up to
+// that character, so that it begins the given number of bytes before the
+// buffer's end.
 TEST(Windows, AMessageLongerThanTheBufferShowsEveryCharacterWhole)
 {
     WINDOWS_ONLY();
-    scratch dir;
-    std::string name;
-    for (int i = 0; i < 25000; ++i)
-        name += "\xe2\x82\xac";  // the euro sign
-    terminal_run t({name, "-l"}, dir.path());
-    EXPECT_EQ(t.wait_exit(60000), 255);
-    const std::string screen = t.output();
-    // Once in the message, once in the line with the system's reason.
-    EXPECT_EQ(occurrences(screen, "\xe2\x82\xac"), 2 * 25000);
-    EXPECT_EQ(occurrences(screen, "\xef\xbf\xbd"), 0) << "a character cut in two shows as U+FFFD";
+    const std::string EURO = "\xe2\x82\xac", E_ACUTE = "\xc3\xa9";
+    const std::size_t BUFFER = 65536, OPENING = unable_to_open_wad("").find('!');
+    const struct {
+        std::string cut;  // the character the buffer's end falls in
+        std::size_t before_end;
+    } cases[] = {
+        {"\xc2\xa9", 1},
+        {"\xe2\x84\xa2", 1},
+        {"\xe2\x84\xa2", 2},
+    };
+    for (const auto &c : cases) {
+        // OPENING + 3 euros + 2 acutes = BUFFER - before_end.
+        const std::size_t room = BUFFER - c.before_end - OPENING;
+        std::size_t acutes = 0;
+        while ((room - 2 * acutes) % 3 != 0)
+            ++acutes;
+        const std::size_t euros = (room - 2 * acutes) / 3;
+        std::string name;
+        for (std::size_t i = 0; i < euros; ++i)
+            name += EURO;
+        for (std::size_t i = 0; i < acutes; ++i)
+            name += E_ACUTE;
+        name += c.cut + EURO + EURO;
+        scratch dir;
+        terminal_run t({name, "-l"}, dir.path());
+        const std::string what = std::to_string(c.cut.size()) + " bytes, " + std::to_string(c.before_end) + " before";
+        EXPECT_EQ(t.wait_exit(60000), 255) << what;
+        const std::string screen = t.output();
+        // Once in the message, once in the line with the system's reason.
+        EXPECT_EQ(occurrences(screen, c.cut), 2) << what;
+        EXPECT_EQ(occurrences(screen, EURO), static_cast<int>(2 * (euros + 2))) << what;
+        EXPECT_EQ(occurrences(screen, "\xef\xbf\xbd"), 0) << what << ": a character cut in two shows as U+FFFD";
+    }
 }
 
 // A name whose full path is longer than MAX_PATH is opened through the
