@@ -13,7 +13,12 @@
 // end. Every run's injection is checked against its own trace, so that a
 // run is judged only when it failed the call that it was meant to, and no
 // run may change its input.
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -1107,5 +1112,81 @@ TEST(Faults, AFileThatTakesNoBytesIsAWriteError)
         }
     }
 }
+
+// A name that leads to the input only in other letter case is looked up in
+// its folder, which gives its descriptor back before the input is opened:
+// with one descriptor to spare beyond the standard three, the input is
+// still listed.
+TEST(Faults, AnInputFoundInOtherLetterCaseLeavesNoFolderOpen)
+{
+    POSIX_ONLY("descriptor limits");
+    scratch dir;
+    dir.write("G.WAD", wad("PWAD", numbered_lumps(3)));
+    run_options options{dir.path()};
+    // Descriptors the test inherited are closed first, so that the limit
+    // counts the program's own alone.
+    options.wrapper = {"/bin/sh", "-c",
+                       "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd<&-\"; done; ulimit -n 4 && exec \"$@\"", "sh"};
+#ifdef LUMPJACK_SANITIZED
+    options.wrapper.insert(options.wrapper.begin(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+#endif
+    result r = run({"g.wad", "-l"}, options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(0, listing_head("G.WAD", "PWAD", 3).size()), listing_head("G.WAD", "PWAD", 3)) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// An input that is in its folder by no letter case is missing, and the
+// reason said is that, even when the look into the folder for the name in
+// other letter case failed (a folder that may be searched but not read).
+TEST(Faults, AMissingInputIsMissingWhenItsFolderCannotBeRead)
+{
+    NEEDS_STRACE();
+    scratch dir, logs;
+    ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0755), 0);
+    for (const char *option : {"-l", "-e", "-n"}) {
+        run_options options{dir.path(), "out.raw\nlump\n"};
+        options.wrapper = failing_call("openat", "EACCES", "1+", dir.at("sub"), logs.at("openat"));
+        // Named in full, as strace names the folder it fails.
+        const std::string input = dir.at("sub/none.wad");
+        result r = run({input, option}, options);
+        bool failed = false;
+        for (const std::string &line : read_trace(logs.at("openat")))
+            failed = failed || parse_call(line).injected;
+        ASSERT_TRUE(failed) << option << ": the folder was never looked into";
+        EXPECT_EQ(r.status, 255) << option;
+        EXPECT_TRUE(is_reason_line(r.err, input, ENOENT)) << option << ": " << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"sub"}) << option;
+    }
+}
+
+#ifdef __linux__
+// Off an overlay, standard output appended to a copy with the input's
+// size and time to the nanosecond is another file than the input, and
+// takes the listing, as any other file does.
+TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
+{
+    scratch dir;
+    struct statfs system {};
+    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
+        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
+    const std::string bytes = wad("PWAD", numbered_lumps(3));
+    const std::string copy = bytes.substr(0, bytes.size() - 1) + "x";
+    dir.write("g.wad", bytes);
+    dir.write("copy.wad", copy);
+    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.wad").c_str(), when, 0), 0);
+    run_options options{dir.path()};
+    options.redirections = ">>copy.wad";
+    result r = run({"g.wad", "-l"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string appended = dir.read("copy.wad");
+    EXPECT_EQ(appended.substr(0, copy.size()), copy);
+    EXPECT_EQ(appended.substr(copy.size(), listing_head("G.WAD", "PWAD", 3).size()), listing_head("G.WAD", "PWAD", 3));
+    EXPECT_EQ(dir.read("g.wad"), bytes);
+}
+#endif
 
 }  // namespace
