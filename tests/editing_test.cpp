@@ -1028,4 +1028,127 @@ TEST(Editing, ChoicesThatTheLineCannotTakeAreListed)
     }
 }
 
+// A byte that begins no character is drawn as a code that names it (U+DC00
+// and the byte), whatever follows; the lead byte of a character whose rest
+// does not come is drawn so once the rest is overdue, without waiting for
+// the next key. The answer is the bytes typed.
+TEST(Editing, BytesThatBeginNoCharacterAreDrawnByTheirValue)
+{
+    EDITOR_ONLY();
+    const struct {
+        std::string typed, shown;
+    } cases[] = {
+        {"caf\xe9", "caf\\U+DCE9"},
+        {"\xff\x80", "\\U+DCFF\\U+DC80"},
+        {"ab\xc3", "ab\\U+DCC3"},
+        {"ab\xf0\x9f\x98", "ab\\U+DCF0\\U+DC9F\\U+DC98"},
+    };
+    for (const auto &c : cases) {
+        session s;
+        s.options.env.push_back("LC_ALL=C.UTF-8");
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.typed);
+        EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.shown)) << c.shown << "\n" << s.t->output();
+        s.t->type(".raw\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.shown << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", c.typed + ".raw"})) << c.shown;
+    }
+}
+
+// A hang-up at the question before a long list of choices is the end of
+// the input there too: the run ends as at a hang-up on the line, nothing
+// created.
+TEST(Editing, AHangUpAtTheQuestionBeforeTheChoicesEndsTheInput)
+{
+    EDITOR_ONLY();
+    std::vector<lump> lumps;
+    for (int i = 10; i < 40; ++i)
+        lumps.push_back({"SND" + std::to_string(i), "sound"});
+    session s;
+    s.dir.write("GAME.WAD", wad("PWAD", lumps));
+    s.options.wrapper = {"/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh"};
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "out.raw\r");
+    s.answer(LUMP_QUESTION, "snd" + TAB + TAB);
+    ASSERT_TRUE(s.t->wait_for(choices_question(30))) << s.t->output();
+    s.t->hang_up();
+    EXPECT_EQ(s.t->wait_exit(), 255) << "-1: still running after the hang-up";
+    EXPECT_FALSE(s.dir.exists("out.raw"));
+}
+
+// The terminal is the user's again from the last answer on: a SIGCONT
+// while the run goes on (here its output held, so that it waits to write)
+// leaves it in the user's mode, as it was found.
+TEST(Editing, ASigcontAfterTheLastAnswerLeavesTheTerminalAsItWasFound)
+{
+    EDITOR_ONLY();
+    output_terminal screen;
+    session s;
+    s.start({"GAME.WAD", "-e"}, screen.path());
+    ASSERT_TRUE(screen.wait_for(RAW_QUESTION)) << screen.text();
+    ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+    s.t->type("out.raw\r");
+    ASSERT_TRUE(screen.wait_for(LUMP_QUESTION)) << screen.text();
+    ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+    screen.hold();
+    s.t->type("mapinfo\r");
+    ASSERT_TRUE(s.t->wait_for_line_mode()) << "the terminal is not given back after the answer";
+    s.t->send_signal(SIGCONT);
+    EXPECT_TRUE(s.t->still_running_after(300)) << "the run did not wait for its output";
+    screen.release();
+    EXPECT_EQ(s.t->wait_exit(), 0) << screen.text();
+    const termios &before = s.t->first_mode(), after = s.t->mode();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_TRUE(std::equal(after.c_cc, after.c_cc + NCCS, before.c_cc));
+    EXPECT_EQ(s.dir.read("out.raw"), "map MAP01");
+}
+
+// Only a Tab that found several choices on the line makes the next one on
+// it list them, however the folder changes in between: a Tab right after
+// one that completed the one file there was, or found the one file typed
+// whole, rings the bell first, and where the choices have gone down to the
+// one typed whole, a Tab rings the bell and lists nothing.
+TEST(Editing, OnlyATabThatFoundSeveralChoicesMakesTheNextOneListThem)
+{
+    EDITOR_ONLY();
+    const struct {
+        const char *what;
+        std::vector<std::string> files, added, removed;
+        std::string typed, line;  // the line after the first Tab
+        long bells;               // rung by the first Tab
+    } cases[] = {
+        {"one file completed, then one more beside it", {"unique.raw"}, {"unique.raw.bak"}, {}, "uni", "unique.raw", 0},
+        {"one file typed whole, then one more beside it", {"ab.raw"}, {"ab.raw.bak"}, {}, "ab.raw", "ab.raw", 1},
+        {"two files, then only the one typed whole", {"ab.raw", "ab.raw.bak"}, {}, {"ab.raw.bak"}, "ab.raw",
+         "ab.raw", 1},
+    };
+    for (const auto &c : cases) {
+        session s;
+        for (const std::string &name : c.files)
+            s.dir.write(name, "old bytes");
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.typed + TAB);
+        ASSERT_TRUE(shows(*s.t, RAW_QUESTION + c.line)) << c.what << "\n" << s.t->output();
+        if (c.bells > 0) {
+            ASSERT_TRUE(s.t->wait_for("\a", c.bells)) << c.what << "\n" << s.t->output();
+        }
+        for (const std::string &name : c.added)
+            s.dir.write(name, "old bytes");
+        for (const std::string &name : c.removed)
+            ASSERT_EQ(unlink(s.dir.at(name).c_str()), 0) << c.what;
+        s.t->type(TAB);
+        EXPECT_TRUE(s.t->wait_for("\a", c.bells + 1)) << c.what << ": the Tab rang no bell\n" << s.t->output();
+        s.t->type("\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.read(c.line), "map MAP01") << c.what;
+        // Drawn by the program and once over it by the editor, and never
+        // again below a list.
+        EXPECT_EQ(occurrences(s.t->output(), RAW_QUESTION), 2) << c.what << "\n" << s.t->output();
+    }
+}
+
 }  // namespace
