@@ -54,19 +54,21 @@ TEST(Choices, WhatTheyShareAndHowManyThereAre)
 }
 
 // Forward by name, letter case aside, then round to the first; backward the
-// other way; from nothing, the first or the last.
+// other way; from nothing, the first or the last. A name that begins
+// another, in any letter case, comes before it.
 TEST(Choices, StepInTheOrderOfTheirNames)
 {
-    names = {"map01", "MAPINFO", "map1", "Map01", "e1m1"};
+    names = {"map01", "MAPINFO", "map1", "Map01", "E1M10", "e1m1"};
     const struct {
         std::string current;
         bool forward;
         std::string next;
     } cases[] = {
-        {"", true, "e1m1"},        {"e1m1", true, "Map01"},   {"Map01", true, "map01"},
+        {"", true, "e1m1"},        {"e1m1", true, "E1M10"},   {"E1M10", true, "Map01"}, {"Map01", true, "map01"},
         {"map01", true, "map1"},   {"map1", true, "MAPINFO"}, {"MAPINFO", true, "e1m1"},
         {"", false, "MAPINFO"},    {"MAPINFO", false, "map1"}, {"map1", false, "map01"},
-        {"map01", false, "Map01"}, {"e1m1", false, "MAPINFO"},
+        {"map01", false, "Map01"}, {"Map01", false, "E1M10"}, {"E1M10", false, "e1m1"},
+        {"e1m1", false, "MAPINFO"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(adjacent_choice(LUMPS, "", c.current, c.forward), c.next) << c.current << (c.forward ? " +" : " -");
