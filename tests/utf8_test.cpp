@@ -58,6 +58,7 @@ TEST(Utf8Rule, CharactersAndTheirBytesGoBothWays)
         std::string bytes;
         char32_t code;
     } cases[] = {
+        {"A", 0x41},            {"\x7f", 0x7f},
         {"\xc2\x80", 0x80},     {"\xdf\xbf", 0x7ff},      {"\xe0\xa0\x80", 0x800},       {"\xed\x9f\xbf", 0xd7ff},
         {"\xee\x80\x80", 0xe000}, {"\xef\xbf\xbf", 0xffff}, {"\xf0\x90\x80\x80", 0x10000}, {"\xf4\x8f\xbf\xbf", 0x10ffff},
         {"\xf1\x80\x80\x80", 0x40000}, {"\xf3\xbf\xbf\xbf", 0xfffff},
