@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -55,6 +56,7 @@ TEST(Listing, NumbersTakeTheirWidthAndLargeValuesShowSigned)
         std::string sizes, offsets;
     } cases[] = {
         {999999, 99999999, "999999", "99999999"},
+        {1000000, 100000000, "1000000", "100000000"},
         {1234567, 123456789, "1234567", "123456789"},
         {0x7fffffffu, 0x7fffffffu, "2147483647", "2147483647"},
         {0x80000000u, 0x80000000u, "-2147483648", "-2147483648"},
@@ -97,6 +99,53 @@ TEST(Listing, PromptComesOnlyBeforeAFurtherEntry)
         EXPECT_EQ(r.out, expected_listing("P.WAD", "PWAD", lumps)) << c.entries << " entries";
         EXPECT_EQ(occurrences(r.out, PAGE_PROMPT), c.prompts) << c.entries << " entries";
         EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Redirected output goes out 64 KiB at a time: a page prompt that the
+// buffer's end falls in is written whole and once, its start at the end of
+// one write and the rest at the start of the next. The listing's whole
+// pages end `room` bytes short of the buffer's end, 1 or 7 bytes into the
+// prompt that follows: its entry lines are of 51 to 59 bytes (names of 0
+// to 8 letters, numbers of ten digits), the last one before the prompt of
+// 59, so that the buffer still takes it.
+TEST(Listing, APagePromptAcrossTheOutputBuffersEndIsWrittenWhole)
+{
+    const std::size_t BUFFER = 65536, LONGEST_LINE = entry_line("ABCDEFGH", 2000000000, 2000000000).size();
+    const std::uint32_t BIG = 2000000000;
+    for (std::size_t room : {std::size_t{46}, std::size_t{40}}) {
+        // Whole pages, all their lines the longest, until they reach the
+        // point; the first page holds 20 entries, each later one 23.
+        std::uint32_t pages = 1, entries = 20;
+        std::size_t full = 0;
+        for (;; ++pages, entries += 23) {
+            full = listing_head("L.WAD", "PWAD", entries + 1).size() + (pages - 1) * PAGE_PROMPT.size() +
+                   entries * LONGEST_LINE;
+            if (full >= BUFFER - room)
+                break;
+        }
+        // Shorter names in front take off what goes beyond it.
+        std::size_t excess = full - (BUFFER - room);
+        std::string bytes = header("PWAD", entries + 1, 12);
+        std::string out = listing_head("L.WAD", "PWAD", entries + 1);
+        for (std::uint32_t i = 0; i <= entries; ++i) {
+            std::size_t cut = i + 1 < entries ? std::min<std::size_t>(excess, 8) : 0;
+            excess -= cut;
+            const std::string name(8 - cut, 'N');
+            bytes += entry(BIG, BIG, name);
+            if (prompt_before(i)) {
+                if (i == entries) {
+                    ASSERT_EQ(out.size(), BUFFER - room) << "the pages do not end where they should";
+                }
+                out += PAGE_PROMPT;
+            }
+            out += entry_line(name, BIG, BIG);
+        }
+        scratch dir;
+        dir.write("L.WAD", bytes);
+        result r = run({"L.WAD", "-l"}, {dir.path()});
+        EXPECT_EQ(r.out, out) << room << " bytes of room";
+        EXPECT_EQ(r.status, 0) << room << " bytes of room";
     }
 }
 
