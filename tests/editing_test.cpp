@@ -644,6 +644,7 @@ TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
     } cases[] = {
         {"the editor cannot be made", {no_editor, "NO_EDITOR=el_init"}},
         {"its history cannot be made", {no_editor, "NO_EDITOR=history_winit"}},
+        {"a libedit without el_winsertstr", {"LD_LIBRARY_PATH=" + libedit_without("el_winsertstr")}},
         {"a libedit without el_cursor", {"LD_LIBRARY_PATH=" + libedit_without("el_cursor")}},
         {"a libedit without el_wgetc", {"LD_LIBRARY_PATH=" + libedit_without("el_wgetc")}},
         {"a libedit without history_wend", {"LD_LIBRARY_PATH=" + libedit_without("history_wend")}},
