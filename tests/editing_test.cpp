@@ -1152,4 +1152,23 @@ TEST(Editing, OnlyATabThatFoundSeveralChoicesMakesTheNextOneListThem)
     }
 }
 
+// A folder is told by the type its entry gives, without a look at it that
+// may fail (a folder that may be read but not searched): Tab still
+// completes its name as a folder's.
+TEST(Editing, TabTellsAFolderByItsEntryWhereItCannotBeLookedAt)
+{
+    EDITOR_ONLY();
+    NEEDS_STRACE();
+    session s;
+    ASSERT_EQ(mkdir(s.dir.at("sub").c_str(), 0755), 0);
+    // strace fails the look-ups by the name the program would give the
+    // folder: the entry's name in the current folder, ".".
+    s.options.wrapper = failing_call("newfstatat", "EACCES", "1+", "./sub");
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "su" + TAB + "x.raw\r");
+    s.answer(LUMP_QUESTION, "mapinfo\r");
+    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+    EXPECT_EQ(s.dir.read("sub/x.raw"), "map MAP01") << s.t->output();
+}
+
 }  // namespace
