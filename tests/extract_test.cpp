@@ -381,6 +381,10 @@ TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
         {"an entry behind the count", "BEHIND.WAD",
          header("PWAD", 1, 12) + entry(44, 3, "ONLY") + entry(44, 3, "ONLX") + "abc", "o\t", "ONLY"},
         {"a FIFO of one entry", "fifo", header("PWAD", 1, 12) + entry(28, 3, "ONLY") + "abc", "o\t", "ONLY"},
+        // Searched after the Tab read it, the entry cut short is still
+        // missing, not a read error.
+        {"a FIFO cut inside its one entry", "fifo", header("PWAD", 1, 12) + entry(28, 3, "ONLY").substr(0, 9), "o\t",
+         ""},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -401,14 +405,41 @@ TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
         ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << c.what << "\n" << t.output();
         ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
         t.type(c.typed + "\r");
-        EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
+        const bool found = !c.found.empty();
+        EXPECT_EQ(t.wait_exit(), found ? 0 : 255) << c.what << "\n" << t.output();
         std::string shown = c.input;
         for (char &letter : shown)
             letter = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
-        EXPECT_NE(t.output().find(searching(shown, c.found) + FOUND + "Done."), std::string::npos)
+        EXPECT_NE(t.output().find(found ? searching(shown, c.found) + FOUND + "Done."
+                                        : searching(shown, "O") + test::not_found("O")),
+                  std::string::npos)
             << c.what << "\n" << t.output();
-        EXPECT_EQ(dir.read("out.raw"), "abc") << c.what;
+        EXPECT_EQ(dir.read("out.raw"), found ? "abc" : "") << c.what;
     }
+}
+
+// At a question with nothing typed, Tab offers each name of the directory
+// once: one of a single letter, and those that differ in their first
+// letter alone; a nameless entry is never offered.
+TEST(Extract, TabOffersEveryNameOnceWhateverItsLengthAndFirstLetter)
+{
+    POSIX_ONLY("the line editor");
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"", "nameless"}, {"BX", "bx"}, {"E", "e"}, {"BX", "again"}}));
+    terminal_options options;
+    options.cwd = dir.path();
+    options.env = {"TERM=xterm"};
+    terminal_run t({"GAME.WAD", "-e"}, options);
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    t.type("out.raw\r");
+    ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    t.type("\t\t");
+    EXPECT_TRUE(t.wait_for("\nax  bx  e\n")) << t.output();
+    t.type("e\r");
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    EXPECT_EQ(dir.read("out.raw"), "e");
 }
 
 // The identity of the file to create is what counts, also when a call that
