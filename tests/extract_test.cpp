@@ -442,6 +442,31 @@ TEST(Extract, TabOffersEveryNameOnceWhateverItsLengthAndFirstLetter)
     EXPECT_EQ(dir.read("out.raw"), "e");
 }
 
+// Tab reads the directory to its first entry that cannot be read, and
+// offers nothing behind it (here the block of entries and then the first
+// entry on its own fail to be read, with strace, as on a failing disk);
+// the search after it reads them again.
+TEST(Extract, TabOffersNoNameBehindAnEntryThatCannotBeRead)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"BX", "bx"}}));
+    terminal_options options;
+    options.cwd = dir.path();
+    options.env = {"TERM=xterm"};
+    // The header's read, then the directory's: the block, then each entry.
+    options.wrapper = failing_call("pread64", "EIO", "2..3", dir.at("GAME.WAD"));
+    terminal_run t({"GAME.WAD", "-e"}, options);
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    t.type("out.raw\r");
+    ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
+    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    t.type("b\t\r");
+    EXPECT_EQ(t.wait_exit(), 255) << t.output();
+    EXPECT_NE(t.output().find(searching("GAME.WAD", "B") + test::not_found("B")), std::string::npos) << t.output();
+}
+
 // The identity of the file to create is what counts, also when a call that
 // tells it fails (made to fail here with strace, as on a failing disk).
 TEST(Extract, TheInputIsNeverEmptiedWhenItsIdentityCannotBeTold)
