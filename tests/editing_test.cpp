@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -1169,6 +1170,43 @@ TEST(Editing, TabTellsAFolderByItsEntryWhereItCannotBeLookedAt)
     s.answer(LUMP_QUESTION, "mapinfo\r");
     EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
     EXPECT_EQ(s.dir.read("sub/x.raw"), "map MAP01") << s.t->output();
+}
+
+// Signals that the program catches while its list of choices waits for the
+// terminal to take it (its output not read for a while) lose none of the
+// list: each write goes on once the handler is done.
+TEST(Editing, SignalsWhileTheChoicesWaitToBeWrittenLoseNoneOfThem)
+{
+    EDITOR_ONLY();
+    auto numbered = [](int n) {
+        std::string digits = std::to_string(n);
+        return "N" + std::string(7 - digits.size(), '0') + digits;
+    };
+    const int names = 8000;
+    std::vector<lump> lumps;
+    for (int n = 0; n < names; ++n)
+        lumps.push_back({numbered(n), ""});
+    session s;
+    s.dir.write("GAME.WAD", wad("PWAD", lumps));
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "out.raw\r");
+    s.answer(LUMP_QUESTION, "n" + TAB + TAB);
+    ASSERT_TRUE(s.t->wait_for(choices_question(names))) << s.t->output();
+    s.t->type("y");
+    // Nothing is read from the terminal meanwhile: the list fills it and
+    // its writes wait.
+    for (int i = 0; i < 100; ++i) {
+        s.t->send_signal(SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << "the line is not drawn again below the list";
+    s.t->type(CTRL_U + "x\r");
+    EXPECT_EQ(s.t->wait_exit(), 255);
+    const std::string out = s.t->output();
+    int missing = 0;
+    for (int n = 0; n < names; ++n)
+        missing += occurrences(out, in_small_letters(numbered(n))) == 1 ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "names not listed once";
 }
 
 }  // namespace
