@@ -1209,4 +1209,30 @@ TEST(Editing, SignalsWhileTheChoicesWaitToBeWrittenLoseNoneOfThem)
     EXPECT_EQ(missing, 0) << "names not listed once";
 }
 
+// A signal sent to the program alone while an answer is typed ends the
+// program alone: the others of its process group (here a command started
+// before it in the background, as the other commands of a pipeline are)
+// never get it.
+TEST(Editing, ASignalToTheProgramAloneReachesNoOtherProcess)
+{
+    EDITOR_ONLY();
+    session s;
+    // The hang-up that the end of the terminal's session sends it is ignored.
+    s.options.wrapper = {"/bin/sh", "-c", "(trap '' HUP; exec sleep 60) & echo $! >sleeper.pid; exec \"$@\"", "sh"};
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "out.raw\r");
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << s.t->output();
+    ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+    s.t->send_signal(SIGTERM);
+    EXPECT_EQ(s.t->wait_exit(), -1);
+    EXPECT_EQ(s.t->signal(), SIGTERM);
+    const pid_t sleeper = static_cast<pid_t>(std::stol(s.dir.read("sleeper.pid")));
+    // Still asleep: a signal would have ended it, reaped or not.
+    std::ifstream status("/proc/" + std::to_string(sleeper) + "/stat");
+    std::string pid, name, state;
+    status >> pid >> name >> state;
+    EXPECT_EQ(state, "S") << "the process beside the program is not waiting as before";
+    kill(sleeper, SIGKILL);
+}
+
 }  // namespace
