@@ -1189,4 +1189,26 @@ TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
 }
 #endif
 
+// An input that can be neither opened nor looked at (a read error of the
+// disk's) may be standard output's or standard error's file for all the
+// run can tell: nothing is written to either, and the run ends.
+TEST(Faults, AnInputThatCanNeitherBeOpenedNorLookedAtGetsNoOutput)
+{
+    NEEDS_STRACE();
+    for (const char *option : {"-l", "-e", "-n"}) {
+        scratch dir;
+        const std::string bytes = wad("PWAD", numbered_lumps(3));
+        dir.write("g.wad", bytes);
+        run_options options{dir.path(), "out.raw\nlump\n"};
+        options.wrapper = injecting_calls({{"openat", "error=EIO", "1+"}, {"newfstatat", "error=EIO", "1+"}}, "g.wad");
+        result r = run({"g.wad", option}, options);
+        EXPECT_EQ(r.status, 255) << option;
+        EXPECT_EQ(r.out, "") << option;
+        // Only strace's line on the name it was given.
+        EXPECT_EQ(occurrences(r.err, "lumpjack: "), 0) << option << ": " << r.err;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"g.wad"}) << option;
+        EXPECT_EQ(dir.read("g.wad"), bytes) << option;
+    }
+}
+
 }  // namespace
