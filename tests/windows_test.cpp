@@ -111,6 +111,20 @@ TEST(Windows, NamesBeyondAsciiWork)
     EXPECT_EQ(r.status, 0);
 }
 
+// The console shows a name as it is, all but the C1 controls (U+0080 to
+// U+009F), which could control a terminal as the C0 ones do: each of
+// their bytes shows as "?". U+00A0, the first character after them, shows
+// as itself.
+TEST(Windows, TheConsoleShowsNamesWithoutTheirC1Controls)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    terminal_run t({"a\xc2\x80" "b\xc2\x9f" "c\xc2\xa0" "d.wad", "-l"}, dir.path());
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_NE(t.output().find(on_screen(unable_to_open_wad("A??B??C\xc2\xa0" "D.WAD"))), std::string::npos)
+        << t.output();
+}
+
 // Typed on the console, not read from a file: the console's own input.
 TEST(Windows, NamesBeyondAsciiTypedAtThePrompt)
 {
