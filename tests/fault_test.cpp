@@ -1166,6 +1166,7 @@ TEST(Faults, AMissingInputIsMissingWhenItsFolderCannotBeRead)
 // takes the listing, as any other file does.
 TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
 {
+    POSIX_ONLY("times to the nanosecond and file systems");
     scratch dir;
     struct statfs system {};
     if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
