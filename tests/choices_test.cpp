@@ -42,6 +42,8 @@ TEST(Choices, WhatTheyShareAndHowManyThereAre)
         // Nothing that would control the terminal goes into the line.
         {"a line feed alike", {"nl\nfake1", "nl\nfake2"}, "n", "nl", 2, 8},
         {"a delete byte alike", {"d\x7f" "1", "d\x7f" "2"}, "", "d", 2, 3},
+        {"the last control byte alike", {"u\x1f" "1", "u\x1f" "2"}, "", "u", 2, 3},
+        {"a blank alike", {"b 1", "b 2"}, "", "b ", 2, 3},
         {"an escape in the one choice", {"e\x1b[31m"}, "", "e", 1, 6},
     };
     for (const auto &c : cases) {
@@ -72,6 +74,15 @@ TEST(Choices, StepInTheOrderOfTheirNames)
     };
     for (const auto &c : cases)
         EXPECT_EQ(adjacent_choice(LUMPS, "", c.current, c.forward), c.next) << c.current << (c.forward ? " +" : " -");
+    // Letter case aside at both ends of the alphabet: the shorter first.
+    const struct {
+        std::vector<std::string> names;
+        std::string first;
+    } first_cases[] = {{{"AB", "a"}, "a"}, {{"ZEDA", "zed"}, "zed"}, {{"zeda", "ZED"}, "ZED"}};
+    for (const auto &c : first_cases) {
+        names = c.names;
+        EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), c.first) << c.names[0] << " " << c.names[1];
+    }
     names = {};
     EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), "");
 }
