@@ -832,6 +832,45 @@ TEST(Editing, CtrlVPutsTheNextKeysOwnByteIntoTheAnswer)
     EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", "a\nb\rc"}));
 }
 
+// The key after Ctrl-V is taken as typed also when the program is continued
+// while it waits for that key: Ctrl-C then goes into the answer and ends
+// nothing.
+TEST(Editing, AfterCtrlVAContinuedRunStillTakesTheNextKeyAsTyped)
+{
+    EDITOR_ONLY();
+    const struct {
+        const char *what;
+        bool stopped;
+    } cases[] = {{"a SIGCONT alone", false}, {"SIGSTOP, the shell's mode put back, then fg", true}};
+    for (const auto &c : cases) {
+        session s;
+        terminal_run::as_job job;
+        job.shell_restores_its_mode = true;
+        s.start_as_job({"GAME.WAD", "-e"}, job);
+        s.answer(RAW_QUESTION, "a\x16");
+        // The editor waits for the quoted key with signals off.
+        bool quoting = false;
+        for (int waited = 0; waited < 5000 && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
+            if (!s.t->still_running_after(10))
+                break;
+        }
+        ASSERT_TRUE(quoting) << c.what << "\n" << s.t->output();
+        if (c.stopped) {
+            s.t->signal_foreground(SIGSTOP);
+            ASSERT_TRUE(s.t->wait_for(terminal_run::JOB_STOPPED)) << c.what;
+            s.t->type("\n");
+        } else {
+            s.t->signal_foreground(SIGCONT);
+        }
+        ASSERT_TRUE(s.t->still_running_after(300)) << c.what;
+        EXPECT_EQ(s.t->mode().c_lflag & ISIG, 0u) << c.what << ": the editor's mode before Ctrl-V is back";
+        s.t->type("\x03" "b\r");
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", "a\x03" "b"})) << c.what;
+    }
+}
+
 // More choices than the terminal has lines (25 here; 24 for a terminal
 // that tells none) are listed only once the user says so, as readline
 // asks; the line is drawn again either way.

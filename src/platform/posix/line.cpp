@@ -68,7 +68,6 @@ termios users_mode;
 
 std::wstring prompt_text;
 const answer_help *help;
-bool mode_kept;
 
 // Where the line stood after the last Tab, and whether it had several
 // choices: a second Tab that changed nothing lists them.
@@ -152,12 +151,11 @@ std::wstring kept_bytes;
 // The editor's way to read a character: 1 with one, 0 at the end of input.
 int read_character(EditLine *edit, wchar_t *character)
 {
-    // By now the editor has the terminal in its mode, the one to set again
-    // when the program is continued after a stop.
-    if (!mode_kept) {
-        keep_terminal_mode();
-        mode_kept = true;
-    }
+    // The terminal is in the editor's mode for this key, the one to set
+    // again when the program is continued after a stop: taken at every key,
+    // as the editor changes it (after Ctrl-V it waits for the next key
+    // with signals and flow control off, so that key is taken as typed).
+    keep_terminal_mode();
     if (!kept_bytes.empty()) {
         *character = kept_bytes[0];
         kept_bytes.erase(0, 1);
@@ -372,7 +370,6 @@ bool edit_line(std::string &line, const answer_help &how)
 {
     help = &how;
     tab_listable = false;
-    mode_kept = false;
     // The question is on the screen already, where the editor draws it
     // again, over itself; where standard output is elsewhere, the editor's
     // line has no question in front.
