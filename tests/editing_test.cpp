@@ -893,6 +893,7 @@ TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
         {"one more, a key that is no answer, then y", 26, "xy", true, true, 2},
         {"no height told, 24", 24, "", false, true, 1, 0},
         {"no height told, 25, and y", 25, "y", true, true, 1, 0},
+        {"a terminal of one line, 10, and y", 10, "y", true, true, 1, 1},
     };
     for (const auto &c : cases) {
         std::vector<lump> lumps;
@@ -1083,6 +1084,8 @@ TEST(Editing, BytesThatBeginNoCharacterAreDrawnByTheirValue)
         {"\xff\x80", "\\U+DCFF\\U+DC80"},
         {"ab\xc3", "ab\\U+DCC3"},
         {"ab\xf0\x9f\x98", "ab\\U+DCF0\\U+DC9F\\U+DC98"},
+        // A lead byte that the next character's lead byte follows.
+        {"\xc3\xc3\xa9", "\\U+DCC3\xc3\xa9"},
     };
     for (const auto &c : cases) {
         session s;
