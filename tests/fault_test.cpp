@@ -1136,6 +1136,29 @@ TEST(Faults, AnInputFoundInOtherLetterCaseLeavesNoFolderOpen)
     EXPECT_EQ(r.err, "");
 }
 
+// A read that finds the end of the file is no sign of a pipe, whatever
+// failure came before it: a directory wholly beyond the end is missing, and
+// the search finds nothing, also after a failed call that the program
+// lets pass (here each look at whether a stream is a terminal fails, as on
+// a pipe, but with ESPIPE).
+TEST(Faults, AReadAtTheEndOfTheFileIsNoSignOfAPipe)
+{
+    NEEDS_STRACE();
+    scratch dir, logs;
+    dir.write("CUT.WAD", header("PWAD", 1, 1000));
+    run_options options{dir.path(), "out.raw\nX\n"};
+    options.wrapper = failing_call("ioctl", "ESPIPE", "1+", "", logs.at("ioctl"));
+    result r = run({"CUT.WAD", "-e"}, options);
+    bool failed = false;
+    for (const std::string &line : read_trace(logs.at("ioctl")))
+        failed = failed || parse_call(line).injected;
+    ASSERT_TRUE(failed) << "no look at a stream was made to fail";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, EXTRACT_QUESTIONS + searching("CUT.WAD", "X") + not_found("X"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"CUT.WAD"});
+}
+
 // An input that is in its folder by no letter case is missing, and the
 // reason said is that, even when the look into the folder for the name in
 // other letter case failed (a folder that may be searched but not read).
