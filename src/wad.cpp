@@ -143,11 +143,13 @@ bool same_text_any_case(const char *a, const char *b)
     return *a == *b;
 }
 
-platform_file *create_output(const char *name)
+namespace {
+
+// Ends the run unless the file to create, `name`, is known to be another
+// file than the input.
+void refuse_unless_another_file(sameness found, const char *name)
 {
-    if (same_text_any_case(name, filename))
-        fail(text::cannot_overwrite_input);
-    switch (names_same_file(name, fp)) {
+    switch (found) {
     case sameness::same:
         fail(text::cannot_overwrite_input);
     case sameness::unknown:
@@ -155,20 +157,22 @@ platform_file *create_output(const char *name)
     case sameness::different:
         break;
     }
+}
+
+}  // namespace
+
+platform_file *create_output(const char *name)
+{
+    if (same_text_any_case(name, filename))
+        fail(text::cannot_overwrite_input);
+    refuse_unless_another_file(names_same_file(name, fp), name);
     // Never emptied by the open: the name may lead to the input by a way
     // that the look by name could not see.
     platform_file *file = open_output(name);
     if (file == nullptr)
         fail(file_failure::cannot_create, name, name);
     // Left as it was either way: the run's end closes it.
-    switch (same_file(file, fp)) {
-    case sameness::same:
-        fail(text::cannot_overwrite_input);
-    case sameness::unknown:
-        fail(file_failure::cannot_create, name, name);
-    case sameness::different:
-        break;
-    }
+    refuse_unless_another_file(same_file(file, fp), name);
     return file;
 }
 
