@@ -101,6 +101,12 @@ TEST(Choices, FileNamesAreWholeAnswers)
                               LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.cpp", true),
               LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.h");
     EXPECT_EQ(find_choices(FILES, LUMPJACK_SOURCE_DIR "/tests/harness/no such name").count, 0u);
+    // A name right after the root's separator is looked for in the root.
+    const std::string source = LUMPJACK_SOURCE_DIR;
+    const std::string top = source.substr(0, source.find('/', 1));
+    tab_choices in_root = find_choices(FILES, top);
+    EXPECT_GE(in_root.count, 1u) << top;
+    EXPECT_EQ(in_root.common.compare(0, top.size(), top), 0) << in_root.common;
 }
 
 }  // namespace
