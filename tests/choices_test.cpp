@@ -74,11 +74,12 @@ TEST(Choices, StepInTheOrderOfTheirNames)
     };
     for (const auto &c : cases)
         EXPECT_EQ(adjacent_choice(LUMPS, "", c.current, c.forward), c.next) << c.current << (c.forward ? " +" : " -");
-    // Letter case aside at both ends of the alphabet: the shorter first.
+    // Letter case aside at both ends of the alphabet: the shorter first; and
+    // from the first letter on.
     const struct {
         std::vector<std::string> names;
         std::string first;
-    } first_cases[] = {{{"AB", "a"}, "a"}, {{"ZEDA", "zed"}, "zed"}, {{"zeda", "ZED"}, "ZED"}};
+    } first_cases[] = {{{"AB", "a"}, "a"}, {{"ZEDA", "zed"}, "zed"}, {{"zeda", "ZED"}, "ZED"}, {{"B0", "a1"}, "a1"}};
     for (const auto &c : first_cases) {
         names = c.names;
         EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), c.first) << c.names[0] << " " << c.names[1];

@@ -820,16 +820,22 @@ TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
 }
 
 // Ctrl-V takes the next key's byte as it is, as at a shell's prompt: a line
-// feed for Ctrl-J and a carriage return for Ctrl-M.
+// feed for Ctrl-J and a carriage return for Ctrl-M. A carriage return at
+// the very end is no part of an answer, typed or read, as of a DOS line end.
 TEST(Editing, CtrlVPutsTheNextKeysOwnByteIntoTheAnswer)
 {
     EDITOR_ONLY();
-    session s;
-    s.start({"GAME.WAD", "-e"});
-    s.answer(RAW_QUESTION, "a\x16\nb\x16\rc\r");
-    s.answer(LUMP_QUESTION, "mapinfo\r");
-    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
-    EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", "a\nb\rc"}));
+    const struct {
+        std::string keys, name;
+    } cases[] = {{"a\x16\nb\x16\rc\r", "a\nb\rc"}, {"a\x16\r\r", "a"}};
+    for (const auto &c : cases) {
+        session s;
+        s.start({"GAME.WAD", "-e"});
+        s.answer(RAW_QUESTION, c.keys);
+        s.answer(LUMP_QUESTION, "mapinfo\r");
+        EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+        EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", c.name}));
+    }
 }
 
 // The key after Ctrl-V is taken as typed also when the program is continued

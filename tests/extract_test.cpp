@@ -267,6 +267,37 @@ TEST(Extract, ACopyWithTheInputsSizeAndTimeIsAnotherFile)
     EXPECT_EQ(dir.read("g.wad"), bytes);
 }
 
+// Where the rule of size and time holds is decided by the two files alone:
+// answers read from a file on an overlay leave a copy with the input's size
+// and time, off the overlay, another file.
+TEST(Extract, AnswersFromAnOverlayLeaveACopyWithTheInputsSizeAndTimeAnotherFile)
+{
+    POSIX_ONLY("an overlay file system");
+    scratch dir;
+    struct statfs system {};
+    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
+        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
+    for (const char *folder : {"lower", "upper", "work", "merged"})
+        ASSERT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
+    dir.write("lower/answers.txt", "copy.raw\nDATA\n");
+    const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
+    dir.write("g.wad", bytes);
+    dir.write("copy.raw", bytes.substr(0, bytes.size() - 1) + "x");
+    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.raw").c_str(), when, 0), 0);
+    const std::string mount = "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged";
+    if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no overlay mount in a namespace of its own here";
+    run_options options{dir.path()};
+    options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\" <merged/answers.txt", "sh"};
+    result r = run({"g.wad", "-e"}, options);
+    EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd'));
+    EXPECT_EQ(dir.read("g.wad"), bytes);
+}
+
 // The overlay's rule (another device, but the same inode, size and time)
 // makes one file of two names; it never makes one of two files of another
 // kind each, nor of two files of different sizes. Two fresh tmpfs mounts
@@ -420,12 +451,13 @@ TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
 
 // At a question with nothing typed, Tab offers each name of the directory
 // once: one of a single letter, and those that differ in their first
-// letter alone; a nameless entry is never offered.
+// letter alone (A and @ in the lowest bit only); a nameless entry is never
+// offered.
 TEST(Extract, TabOffersEveryNameOnceWhateverItsLengthAndFirstLetter)
 {
     POSIX_ONLY("the line editor");
     scratch dir;
-    dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"", "nameless"}, {"BX", "bx"}, {"E", "e"}, {"BX", "again"}}));
+    dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"", "nameless"}, {"BX", "bx"}, {"E", "e"}, {"BX", "again"}, {"@X", "at"}}));
     terminal_options options;
     options.cwd = dir.path();
     options.env = {"TERM=xterm"};
@@ -436,7 +468,7 @@ TEST(Extract, TabOffersEveryNameOnceWhateverItsLengthAndFirstLetter)
     ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
     ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
     t.type("\t\t");
-    EXPECT_TRUE(t.wait_for("\nax  bx  e\n")) << t.output();
+    EXPECT_TRUE(t.wait_for("\nax  bx  e   @x\n")) << t.output();
     t.type("e\r");
     EXPECT_EQ(t.wait_exit(), 0) << t.output();
     EXPECT_EQ(dir.read("out.raw"), "e");
