@@ -1136,27 +1136,44 @@ TEST(Faults, AnInputFoundInOtherLetterCaseLeavesNoFolderOpen)
     EXPECT_EQ(r.err, "");
 }
 
-// A read that finds the end of the file is no sign of a pipe, whatever
-// failure came before it: a directory wholly beyond the end is missing, and
-// the search finds nothing, also after a failed call that the program
-// lets pass (here each look at whether a stream is a terminal fails, as on
-// a pipe, but with ESPIPE).
-TEST(Faults, AReadAtTheEndOfTheFileIsNoSignOfAPipe)
+// A failure that a call the program lets pass leaves behind misleads no
+// later step: a read that finds the end of the file is no sign of a pipe
+// (each look at whether a stream is a terminal fails, as on a pipe, but
+// with ESPIPE: a directory wholly beyond the end is still missing), and an
+// input found by its name is not looked for in other letter case (the
+// unblocking of SIGPIPE fails with ENOENT: of GAME.WAD and game.wad, the
+// one named is listed).
+TEST(Faults, AFailureThatACallMayHaveMisleadsNoLaterStep)
 {
     NEEDS_STRACE();
-    scratch dir, logs;
-    dir.write("CUT.WAD", header("PWAD", 1, 1000));
-    run_options options{dir.path(), "out.raw\nX\n"};
-    options.wrapper = failing_call("ioctl", "ESPIPE", "1+", "", logs.at("ioctl"));
-    result r = run({"CUT.WAD", "-e"}, options);
-    bool failed = false;
-    for (const std::string &line : read_trace(logs.at("ioctl")))
-        failed = failed || parse_call(line).injected;
-    ASSERT_TRUE(failed) << "no look at a stream was made to fail";
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, EXTRACT_QUESTIONS + searching("CUT.WAD", "X") + not_found("X"));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"CUT.WAD"});
+    const std::string listed = wad("PWAD", {{"DATA", "data"}});
+    const struct {
+        std::string call, error, option;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string answers, out;
+        int status;
+    } cases[] = {
+        {"ioctl", "ESPIPE", "-e", {{"GAME.WAD", header("PWAD", 1, 1000)}}, "out.raw\nX\n",
+         EXTRACT_QUESTIONS + searching("GAME.WAD", "X") + not_found("X"), 255},
+        {"rt_sigprocmask", "ENOENT", "-l", {{"GAME.WAD", listed}, {"game.wad", "not this one"}}, "",
+         listing_head("GAME.WAD", "PWAD", 1) + entry_line("DATA", 4, 12), 0},
+    };
+    for (const auto &c : cases) {
+        scratch dir, logs;
+        for (const auto &file : c.files)
+            dir.write(file.first, file.second);
+        run_options options{dir.path(), c.answers};
+        options.wrapper = failing_call(c.call, c.error, "1+", "", logs.at(c.call));
+        result r = run({"GAME.WAD", c.option}, options);
+        bool failed = false;
+        for (const std::string &line : read_trace(logs.at(c.call)))
+            failed = failed || parse_call(line).injected;
+        ASSERT_TRUE(failed) << c.call << ": no call was made to fail";
+        EXPECT_EQ(r.status, c.status) << c.call;
+        EXPECT_EQ(r.out, c.out) << c.call;
+        EXPECT_EQ(r.err, "") << c.call;
+        EXPECT_EQ(dir.names().size(), c.files.size()) << c.call << ": a file was made";
+    }
 }
 
 // An input that is in its folder by no letter case is missing, and the
