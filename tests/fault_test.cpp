@@ -1203,30 +1203,51 @@ TEST(Faults, AMissingInputIsMissingWhenItsFolderCannotBeRead)
 #ifdef __linux__
 // Off an overlay, standard output appended to a copy with the input's
 // size and time to the nanosecond is another file than the input, and
-// takes the listing, as any other file does.
+// takes the listing, as any other file does; and the message, where the
+// input opened cannot be looked at (and is looked at again by its name).
 TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
 {
     POSIX_ONLY("times to the nanosecond and file systems");
-    scratch dir;
-    struct statfs system {};
-    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
-        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
     const std::string bytes = wad("PWAD", numbered_lumps(3));
     const std::string copy = bytes.substr(0, bytes.size() - 1) + "x";
-    dir.write("g.wad", bytes);
-    dir.write("copy.wad", copy);
-    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.wad").c_str(), when, 0), 0);
-    run_options options{dir.path()};
-    options.redirections = ">>copy.wad";
-    result r = run({"g.wad", "-l"}, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    const std::string appended = dir.read("copy.wad");
-    EXPECT_EQ(appended.substr(0, copy.size()), copy);
-    EXPECT_EQ(appended.substr(copy.size(), listing_head("G.WAD", "PWAD", 3).size()), listing_head("G.WAD", "PWAD", 3));
-    EXPECT_EQ(dir.read("g.wad"), bytes);
+    const struct {
+        const char *what;
+        bool fstat_fails;
+        int status;
+        std::string appended;
+    } cases[] = {
+        {"the listing", false, 0, listing_head("G.WAD", "PWAD", 3)},
+        {"the open input not to be looked at", true, 255, unable_to_open_wad("G.WAD")},
+    };
+    bool skipped = false;
+    for (const auto &c : cases) {
+        scratch dir;
+        struct statfs system {};
+        if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
+            GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
+        if (c.fstat_fails && !strace_works()) {
+            skipped = true;
+            continue;
+        }
+        dir.write("g.wad", bytes);
+        dir.write("copy.wad", copy);
+        const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.wad").c_str(), when, 0), 0);
+        run_options options{dir.path()};
+        options.redirections = ">>copy.wad";
+        // The look by name, then the one at the open file, then by name again.
+        if (c.fstat_fails)
+            options.wrapper = failing_call("newfstatat", "EIO", "2", "g.wad");
+        result r = run({"g.wad", "-l"}, options);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        const std::string appended = dir.read("copy.wad");
+        EXPECT_EQ(appended.substr(0, copy.size()), copy) << c.what;
+        EXPECT_EQ(appended.substr(copy.size(), c.appended.size()), c.appended) << c.what;
+        EXPECT_EQ(dir.read("g.wad"), bytes) << c.what;
+    }
+    if (skipped)
+        GTEST_SKIP() << "strace cannot trace here: the failed look was left out";
 }
 #endif
 
