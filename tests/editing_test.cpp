@@ -639,17 +639,18 @@ TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
 {
     EDITOR_ONLY();
     const std::string no_editor = std::string("LD_PRELOAD=") + no_editor_library();
-    const struct {
-        const char *what;
+    struct way {
+        std::string what;
         std::vector<std::string> env;
-    } cases[] = {
+    };
+    std::vector<way> cases = {
         {"the editor cannot be made", {no_editor, "NO_EDITOR=el_init"}},
         {"its history cannot be made", {no_editor, "NO_EDITOR=history_winit"}},
-        {"a libedit without el_winsertstr", {"LD_LIBRARY_PATH=" + libedit_without("el_winsertstr")}},
-        {"a libedit without el_cursor", {"LD_LIBRARY_PATH=" + libedit_without("el_cursor")}},
-        {"a libedit without el_wgetc", {"LD_LIBRARY_PATH=" + libedit_without("el_wgetc")}},
-        {"a libedit without history_wend", {"LD_LIBRARY_PATH=" + libedit_without("history_wend")}},
+        {"no libedit that can be loaded", {"LD_LIBRARY_PATH=" + libedit_without("libedit")}},
     };
+    for (const char *function : {"el_init", "el_wset", "el_wgets", "el_wline", "el_winsertstr", "el_deletestr",
+                                 "el_cursor", "el_beep", "el_wgetc", "history_winit", "history_wend", "history_w"})
+        cases.push_back({std::string("a libedit without ") + function, {"LD_LIBRARY_PATH=" + libedit_without(function)}});
     for (const auto &c : cases) {
         session s;
         s.options.env.insert(s.options.env.end(), c.env.begin(), c.env.end());
