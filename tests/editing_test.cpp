@@ -1080,16 +1080,19 @@ TEST(Editing, ChoicesThatTheLineCannotTakeAreListed)
 // A byte that begins no character is drawn as a code that names it (U+DC00
 // and the byte), whatever follows; the lead byte of a character whose rest
 // does not come is drawn so once the rest is overdue, without waiting for
-// the next key. The answer is the bytes typed.
+// the next key, also after a signal ended an earlier wait. The answer is
+// the bytes typed.
 TEST(Editing, BytesThatBeginNoCharacterAreDrawnByTheirValue)
 {
     EDITOR_ONLY();
     const struct {
         std::string typed, shown;
+        bool continued = false;  // a SIGCONT reaches the editor's wait first
     } cases[] = {
         {"caf\xe9", "caf\\U+DCE9"},
         {"\xff\x80", "\\U+DCFF\\U+DC80"},
         {"ab\xc3", "ab\\U+DCC3"},
+        {"ab\xc3", "ab\\U+DCC3", true},
         {"ab\xf0\x9f\x98", "ab\\U+DCF0\\U+DC9F\\U+DC98"},
         // A lead byte that the next character's lead byte follows.
         {"\xc3\xc3\xa9", "\\U+DCC3\xc3\xa9"},
@@ -1098,7 +1101,15 @@ TEST(Editing, BytesThatBeginNoCharacterAreDrawnByTheirValue)
         session s;
         s.options.env.push_back("LC_ALL=C.UTF-8");
         s.start({"GAME.WAD", "-e"});
-        s.answer(RAW_QUESTION, c.typed);
+        if (c.continued) {
+            ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << s.t->output();
+            ASSERT_TRUE(s.t->wait_for_key_mode()) << "the editor is not reading";
+            s.t->signal_foreground(SIGCONT);
+            ASSERT_TRUE(s.t->still_running_after(300));
+            s.t->type(c.typed);
+        } else {
+            s.answer(RAW_QUESTION, c.typed);
+        }
         EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.shown)) << c.shown << "\n" << s.t->output();
         s.t->type(".raw\r");
         s.answer(LUMP_QUESTION, "mapinfo\r");
