@@ -514,7 +514,13 @@ TEST(Editing, SuspendedOrContinuedTheEditorGoesOnWithTheAnswer)
                     now.c_cflag == editing.c_cflag && now.c_lflag == editing.c_lflag &&
                     now.c_cc[VMIN] == editing.c_cc[VMIN] && now.c_cc[VTIME] == editing.c_cc[VTIME])
             << c.what << ": the terminal is not in the editor's mode as before";
-        s.t->type("pi" + TAB + "\r");
+        // Drawn again once for the stop, not at every key after it.
+        const int drawn = occurrences(s.t->output(), LUMP_QUESTION);
+        const int echoed = occurrences(s.t->output(), "p");
+        s.t->type("p");
+        ASSERT_TRUE(s.t->wait_for("p", echoed + 1)) << c.what << "\n" << s.t->output();
+        EXPECT_EQ(occurrences(s.t->output(), LUMP_QUESTION), drawn) << c.what << ": a key drew the line again";
+        s.t->type("i" + TAB + "\r");
         EXPECT_EQ(s.t->wait_exit(), 0) << c.what << "\n" << s.t->output();
         EXPECT_EQ(s.dir.read("out.raw"), "map MAP01") << c.what;
     }
