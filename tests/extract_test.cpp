@@ -1,9 +1,7 @@
 // Option -e: the dialogue, the matching rule, the overwrite refusal and
 // every way the copy can fail.
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -245,57 +243,44 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlayWithXino)
 
 // Size and time tell only through an overlay: off one, a copy with the
 // input's size and time to the nanosecond (cp -p makes one) is another
-// file, and is replaced as any other.
+// file, and is replaced as any other; also where the answers are read from
+// a file on an overlay, since the two files alone decide.
 TEST(Extract, ACopyWithTheInputsSizeAndTimeIsAnotherFile)
 {
     POSIX_ONLY("times to the nanosecond and file systems");
-    scratch dir;
-    struct statfs system {};
-    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
-        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
-    const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
-    const std::string copy = bytes.substr(0, bytes.size() - 1) + "x";  // another file, of the same size
-    dir.write("g.wad", bytes);
-    dir.write("copy.raw", copy);
-    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.raw").c_str(), when, 0), 0);
-    result r = run({"g.wad", "-e"}, {dir.path(), "copy.raw\nDATA\n"});
-    EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd'));
-    EXPECT_EQ(dir.read("g.wad"), bytes);
-}
-
-// Where the rule of size and time holds is decided by the two files alone:
-// answers read from a file on an overlay leave a copy with the input's size
-// and time, off the overlay, another file.
-TEST(Extract, AnswersFromAnOverlayLeaveACopyWithTheInputsSizeAndTimeAnotherFile)
-{
-    POSIX_ONLY("an overlay file system");
-    scratch dir;
-    struct statfs system {};
-    if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
-        GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
-    for (const char *folder : {"lower", "upper", "work", "merged"})
-        ASSERT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
-    dir.write("lower/answers.txt", "copy.raw\nDATA\n");
-    const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
-    dir.write("g.wad", bytes);
-    dir.write("copy.raw", bytes.substr(0, bytes.size() - 1) + "x");
-    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
-    ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.raw").c_str(), when, 0), 0);
     const std::string mount = "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged";
-    if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "no overlay mount in a namespace of its own here";
-    run_options options{dir.path()};
-    options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\" <merged/answers.txt", "sh"};
-    result r = run({"g.wad", "-e"}, options);
-    EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd'));
-    EXPECT_EQ(dir.read("g.wad"), bytes);
+    const struct {
+        const char *what;
+        bool answers_on_overlay;
+    } cases[] = {{"answers on a pipe", false}, {"answers from a file on an overlay", true}};
+    bool skipped = false;
+    for (const auto &c : cases) {
+        scratch dir;
+        if (dir.on_overlay())
+            GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
+        const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
+        dir.write_with_copy("g.wad", bytes, "copy.raw");
+        run_options options{dir.path(), "copy.raw\nDATA\n"};
+        if (c.answers_on_overlay) {
+            for (const char *folder : {"lower", "upper", "work", "merged"})
+                ASSERT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
+            dir.write("lower/answers.txt", options.input);
+            if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) !=
+                0) {
+                skipped = true;
+                continue;
+            }
+            options.input = "";
+            options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\" <merged/answers.txt", "sh"};
+        }
+        result r = run({"g.wad", "-e"}, options);
+        EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw")) << c.what;
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd')) << c.what;
+        EXPECT_EQ(dir.read("g.wad"), bytes) << c.what;
+    }
+    if (skipped)
+        GTEST_SKIP() << "no overlay mount in a namespace of its own here: the answers on one were left out";
 }
 
 // The overlay's rule (another device, but the same inode, size and time)

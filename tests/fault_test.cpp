@@ -15,10 +15,6 @@
 // run may change its input.
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -1209,7 +1205,6 @@ TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
 {
     POSIX_ONLY("times to the nanosecond and file systems");
     const std::string bytes = wad("PWAD", numbered_lumps(3));
-    const std::string copy = bytes.substr(0, bytes.size() - 1) + "x";
     const struct {
         const char *what;
         bool fstat_fails;
@@ -1222,18 +1217,13 @@ TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
     bool skipped = false;
     for (const auto &c : cases) {
         scratch dir;
-        struct statfs system {};
-        if (statfs(dir.path().c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC)
+        if (dir.on_overlay())
             GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
         if (c.fstat_fails && !strace_works()) {
             skipped = true;
             continue;
         }
-        dir.write("g.wad", bytes);
-        dir.write("copy.wad", copy);
-        const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
-        ASSERT_EQ(utimensat(AT_FDCWD, dir.at("g.wad").c_str(), when, 0), 0);
-        ASSERT_EQ(utimensat(AT_FDCWD, dir.at("copy.wad").c_str(), when, 0), 0);
+        const std::string copy = dir.write_with_copy("g.wad", bytes, "copy.wad");
         run_options options{dir.path()};
         options.redirections = ">>copy.wad";
         // The look by name, then the one at the open file, then by name again.

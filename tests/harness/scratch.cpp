@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,27 @@ void scratch::write(const std::string &name, const std::string &bytes) const
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + at(name));
+}
+
+std::string scratch::write_with_copy(const std::string &name, const std::string &bytes,
+                                     const std::string &copy_name) const
+{
+    std::string copy = bytes;
+    copy.back() = static_cast<char>(copy.back() ^ 1);
+    write(name, bytes);
+    write(copy_name, copy);
+    const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    for (const std::string &file : {name, copy_name}) {
+        if (utimensat(AT_FDCWD, at(file).c_str(), when, 0) != 0)
+            throw std::runtime_error("cannot set the time of " + at(file));
+    }
+    return copy;
+}
+
+bool scratch::on_overlay() const
+{
+    struct statfs system {};
+    return statfs(path_.c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
 }
 
 std::string scratch::read(const std::string &name) const

@@ -18,10 +18,18 @@ public:
     const std::string &path() const { return path_; }
     std::string at(const std::string &name) const { return path_ + "/" + name; }
     void write(const std::string &name, const std::string &bytes) const;
+    // Writes `bytes` as `name` and, as `copy_name`, another file of the same
+    // size (its last byte changed) and both of the same modification time to
+    // the nanosecond, as cp -p makes a copy; the copy's bytes.
+    std::string write_with_copy(const std::string &name, const std::string &bytes,
+                                const std::string &copy_name) const;
     std::string read(const std::string &name) const;
     bool exists(const std::string &name) const;
     // Names in the folder, sorted.
     std::vector<std::string> names() const;
+    // Whether the folder lies on an overlay file system, where a file with
+    // the input's size and time counts as the input.
+    bool on_overlay() const;
 
 private:
     std::string path_;
