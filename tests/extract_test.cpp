@@ -379,6 +379,25 @@ TEST(Extract, AFifoIsSearchedAndCopiedOnFromItsStart)
     }
 }
 
+// A run of -e on a terminal with the line editor, in `dir`.
+terminal_options editor_options(const scratch &dir)
+{
+    terminal_options options;
+    options.cwd = dir.path();
+    options.env = {"TERM=xterm"};
+    return options;
+}
+
+// Answers the raw file's question with out.raw; true once the editor reads
+// the answer to the lump's question.
+bool at_lump_question(terminal_run &t)
+{
+    if (!t.wait_for(RAW_QUESTION) || !t.wait_for_key_mode())
+        return false;
+    t.type("out.raw\r");
+    return t.wait_for(LUMP_QUESTION) && t.wait_for_key_mode();
+}
+
 // Tab offers the names of the entries that can be read: the directory ends
 // where they end or where its count does, and its count alone offers
 // nothing more. What Tab read of
@@ -411,15 +430,8 @@ TEST(Extract, TabCompletesOnlyTheNamesOfEntriesThatCanBeRead)
         } else {
             dir.write(c.input, c.bytes);
         }
-        terminal_options options;
-        options.cwd = dir.path();
-        options.env = {"TERM=xterm"};
-        terminal_run t({c.input, "-e"}, options);
-        ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << c.what << "\n" << t.output();
-        ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
-        t.type("out.raw\r");
-        ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << c.what << "\n" << t.output();
-        ASSERT_TRUE(t.wait_for_key_mode()) << c.what << ": the editor is not reading";
+        terminal_run t({c.input, "-e"}, editor_options(dir));
+        ASSERT_TRUE(at_lump_question(t)) << c.what << "\n" << t.output();
         t.type(c.typed + "\r");
         const bool found = !c.found.empty();
         EXPECT_EQ(t.wait_exit(), found ? 0 : 255) << c.what << "\n" << t.output();
@@ -443,15 +455,8 @@ TEST(Extract, TabOffersEveryNameOnceWhateverItsLengthAndFirstLetter)
     POSIX_ONLY("the line editor");
     scratch dir;
     dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"", "nameless"}, {"BX", "bx"}, {"E", "e"}, {"BX", "again"}, {"@X", "at"}}));
-    terminal_options options;
-    options.cwd = dir.path();
-    options.env = {"TERM=xterm"};
-    terminal_run t({"GAME.WAD", "-e"}, options);
-    ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << t.output();
-    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
-    t.type("out.raw\r");
-    ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
-    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    terminal_run t({"GAME.WAD", "-e"}, editor_options(dir));
+    ASSERT_TRUE(at_lump_question(t)) << t.output();
     t.type("\t\t");
     EXPECT_TRUE(t.wait_for("\nax  bx  e   @x\n")) << t.output();
     t.type("e\r");
@@ -468,17 +473,11 @@ TEST(Extract, TabOffersNoNameBehindAnEntryThatCannotBeRead)
     NEEDS_STRACE();
     scratch dir;
     dir.write("GAME.WAD", wad("PWAD", {{"AX", "ax"}, {"BX", "bx"}}));
-    terminal_options options;
-    options.cwd = dir.path();
-    options.env = {"TERM=xterm"};
+    terminal_options options = editor_options(dir);
     // The header's read, then the directory's: the block, then each entry.
     options.wrapper = failing_call("pread64", "EIO", "2..3", dir.at("GAME.WAD"));
     terminal_run t({"GAME.WAD", "-e"}, options);
-    ASSERT_TRUE(t.wait_for(RAW_QUESTION)) << t.output();
-    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
-    t.type("out.raw\r");
-    ASSERT_TRUE(t.wait_for(LUMP_QUESTION)) << t.output();
-    ASSERT_TRUE(t.wait_for_key_mode()) << "the editor is not reading";
+    ASSERT_TRUE(at_lump_question(t)) << t.output();
     t.type("b\t\r");
     EXPECT_EQ(t.wait_exit(), 255) << t.output();
     EXPECT_NE(t.output().find(searching("GAME.WAD", "B") + test::not_found("B")), std::string::npos) << t.output();
