@@ -1283,8 +1283,11 @@ TEST(Editing, ASignalToTheProgramAloneReachesNoOtherProcess)
 {
     EDITOR_ONLY();
     session s;
-    // The hang-up that the end of the terminal's session sends it is ignored.
-    s.options.wrapper = {"/bin/sh", "-c", "(trap '' HUP; exec sleep 60) & echo $! >sleeper.pid; exec \"$@\"", "sh"};
+    // The hang-up that the end of the terminal's session sends it is ignored
+    // from before it is forked, so that it cannot come first; the program
+    // itself starts with the hang-up's default action.
+    s.options.wrapper = {"/bin/sh", "-c", "trap '' HUP; sleep 60 & echo $! >sleeper.pid; trap - HUP; exec \"$@\"",
+                         "sh"};
     s.start({"GAME.WAD", "-e"});
     s.answer(RAW_QUESTION, "out.raw\r");
     ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION)) << s.t->output();
