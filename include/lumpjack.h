@@ -87,6 +87,17 @@ inline std::size_t lump_name_length(const char (&name)[LUMP_NAME_SIZE])
     return zeros == 0 ? LUMP_NAME_SIZE : static_cast<std::size_t>(__builtin_ctzll(zeros)) / 8;
 }
 
+// The letters a to z in capitals, and A to Z in small letters; every other
+// byte as it is, whatever the locale.
+constexpr char in_capitals(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char in_small_letters(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Upper-cases a to z in place and leaves every other byte alone.
 void upper_case(char *text);
 

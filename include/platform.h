@@ -8,8 +8,10 @@
 #ifndef LUMPJACK_PLATFORM_H
 #define LUMPJACK_PLATFORM_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // ---- The run -----------------------------------------------------------
@@ -55,6 +57,17 @@ enum class sameness { same, different, unknown };
 // that the input is recognised even where it cannot be opened for writing;
 // a name that leads nowhere leads to another file.
 sameness names_same_file(const char *name, const platform_file *input);
+
+// The longest path the system opens, and how long `name` is as the system
+// will open it, in the units its limit counts: on POSIX the name's bytes
+// (PATH_MAX less the terminator); on Windows the UTF-16 units of the whole
+// path as the program opens it, "\\?\" prefix included.
+#ifdef _WIN32
+constexpr std::size_t LONGEST_PATH = 32767;
+#else
+constexpr std::size_t LONGEST_PATH = PATH_MAX - 1;
+#endif
+std::size_t opened_path_length(const char *name);
 
 // Opens `name` for writing, creating it when it does not exist. An existing
 // file is never emptied here: empty_file does that once the caller is
@@ -104,6 +117,15 @@ bool output_is_terminal();
 bool error_is_terminal();
 bool error_shares_output();
 
+// Whether the terminal's own editing of a typed line puts a control key's
+// byte into it (the Windows console does: Ctrl-G shows there as ^G), where
+// the program's own editor on POSIX puts one in only after Ctrl-V, as asked.
+#ifdef _WIN32
+constexpr bool TERMINAL_TYPES_CONTROL_BYTES = true;
+#else
+constexpr bool TERMINAL_TYPES_CONTROL_BYTES = false;
+#endif
+
 // Whether a terminal may be shown the printable characters beyond ASCII
 // of a name that is the system's text: the Windows console, which is
 // written as Unicode, may; a POSIX terminal, which takes bytes that could
@@ -141,15 +163,20 @@ bool input_is_terminal();
 // Never on POSIX, where a terminal outlives the programs run in it.
 bool console_closes_with_run();
 
-// What a line editor may offer at a question whose answer is typed on a
-// terminal: Tab completing a file name or one of the input's lump names.
-enum class completion { none, file_names, lump_names };
+// What a question asks for, and so what Tab does in its answer when it is
+// typed on a terminal.
+enum class answer_kind {
+    file_to_create,   // a file's name: Tab completes the names of its folder
+    lump_to_extract,  // a lump of the input: Tab completes the input's names
+    new_lump_name,    // a name the user makes up: Tab completes nothing
+};
+// Hands a choice on, to be counted, compared or shown.
+using take_choice = std::function<void(const std::string &choice)>;
 struct answer_help {
-    completion complete = completion::none;
-    // For lump names: hands each choice for `typed` to `take`, with
-    // `context` (the question's own rule, from the operation that asks).
-    void (*each_lump_choice)(const std::string &typed, void (*take)(const std::string &choice, void *context),
-                             void *context) = nullptr;
+    answer_kind kind = answer_kind::new_lump_name;
+    // For a lump to extract: hands each choice for `typed` to `take` (the
+    // rule of the operation that asks).
+    std::function<void(const std::string &typed, const take_choice &take)> each_lump_choice = nullptr;
     // The question as it stands on its line of the terminal, which an
     // editor draws again as the line changes; null where standard output
     // is not the terminal.
@@ -172,16 +199,19 @@ bool read_input_line(std::string &line, bool &terminated, std::size_t longest, c
 std::string name_from_redirected_answer(const std::string &answer);
 
 // How paths are written: the separator of folders (on Windows "/" works as
-// well), and whether letter case tells names apart and a leading "." hides
-// a name, as the system's own tools treat them.
+// well), whether letter case tells names apart and a leading "." hides a
+// name, as the system's own tools treat them, and whether a path may begin
+// with a drive's letter and colon ("C:name").
 #ifdef _WIN32
 constexpr char FOLDER_SEPARATOR = '\\';
 constexpr bool NAMES_IGNORE_CASE = true;
 constexpr bool DOT_HIDES_NAMES = false;
+constexpr bool DRIVE_LETTERS = true;
 #else
 constexpr char FOLDER_SEPARATOR = '/';
 constexpr bool NAMES_IGNORE_CASE = false;
 constexpr bool DOT_HIDES_NAMES = true;
+constexpr bool DRIVE_LETTERS = false;
 #endif
 constexpr bool is_folder_separator(char c)
 {
@@ -191,8 +221,8 @@ constexpr bool is_folder_separator(char c)
 // Hands each entry of the folder `folder` (as typed: "" for the current
 // folder) to `take`, with whether it is a folder itself (a link to one
 // counts); nothing when the folder cannot be read.
-void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
-                       void *context);
+void each_folder_entry(const std::string &folder,
+                       const std::function<void(const std::string &name, bool is_folder)> &take);
 
 // ---- The page key ------------------------------------------------------
 
@@ -236,15 +266,61 @@ struct tab_choices {
 tab_choices find_choices(const answer_help &help, const std::string &typed);
 // Hands each choice, as a terminal may show it, to `show`, in the order
 // they are listed: lump names in the directory's order, file names in the
-// order of their bytes.
-void show_choices(const answer_help &help, const std::string &typed,
-                  void (*show)(const std::string &shown, void *context), void *context);
+// order of their bytes, a folder's separator left out of the comparison.
+void show_choices(const answer_help &help, const std::string &typed, const take_choice &show);
 // The choice that follows `current` (`forward`) or comes before it in the
-// order of their names, from the last round to the first; the first or the
-// last when `current` is empty. Empty when there is no choice.
+// order of their names, as cmd has it, from the last round to the first;
+// the first or the last when `current` is empty. Empty when there is none.
 std::string adjacent_choice(const answer_help &help, const std::string &typed, const std::string &current,
                             bool forward);
-// The question before a list of more choices than the terminal has lines.
+
+// What each Tab does (src/tab.cpp). On POSIX, as a shell's editor has it: a
+// Tab completes as far as the choices agree; one that can add nothing
+// rings the bell, and a second such Tab on the same line lists the
+// choices. `state` lasts for one answer.
+struct shell_tab {
+    std::string line;       // the line as the last Tab left it
+    bool listable = false;  // that Tab found several choices
+};
+enum class tab_step {
+    ring,      // the bell, and nothing else
+    complete,  // `added` goes in at the cursor
+    list,      // the choices, `found`, are listed below the line
+};
+struct tab_press {
+    tab_step step = tab_step::ring;
+    std::string added;
+    tab_choices found;
+};
+// A Tab on `line`, whose cursor is `cursor` bytes into it.
+tab_press press_tab(shell_tab &state, const answer_help &help, const std::string &line, std::size_t cursor);
+// The terminal's size or, where it tells none, that of the usual terminal.
+struct screen_size {
+    std::size_t columns, lines;
+};
+screen_size screen_of(std::size_t columns_told, std::size_t lines_told);
+// More choices than the terminal has lines are listed only once the user
+// says so to choices_question (src/messages.cpp), with one key.
+bool asks_before_listing(const tab_choices &found, const screen_size &screen);
 std::string choices_question(std::size_t count);
+enum class reply { yes, no, neither };
+reply reply_to_question(char32_t key);
+// The list: the choices in rows of as many columns as the screen holds,
+// each row a line, handed to `write` a large piece at a time.
+void write_choice_list(const answer_help &help, const std::string &typed, const tab_choices &found,
+                       const screen_size &screen, const std::function<void(const char *bytes, std::size_t size)> &write);
+
+// On the Windows console, as cmd has it: each Tab puts the next whole
+// choice in place of the line, Shift-Tab (`forward` false) the one before,
+// and where the one choice comes round again, completing goes on inside it,
+// as in a folder. `before` and `after` are the line on either side of the
+// cursor; the line the Tab makes is returned, and without a choice that is
+// the line as it was. `state` lasts for one answer.
+struct cmd_tab {
+    std::string typed;    // what the choices in turn are the choices for
+    std::string current;  // the choice in place; empty before the first
+};
+std::string press_cmd_tab(cmd_tab &state, const answer_help &help, const std::string &before, const std::string &after,
+                          bool forward);
 
 #endif

@@ -149,6 +149,18 @@ void end_line_on_terminal()
         print_text("\n", 1);
 }
 
+// `typed` without its C0 control bytes and DEL.
+std::string without_control_bytes(const std::string &typed)
+{
+    std::string kept;
+    for (char c : typed) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f)
+            kept += c;
+    }
+    return kept;
+}
+
 [[noreturn]] void output_failed_at_end()
 {
     print_error(standard_output_failed(output_failure));
@@ -292,10 +304,18 @@ void read_line(char *buffer, std::size_t size, answer_help help)
     std::size_t length = line.size();
     if (terminated && length > 0 && line[length - 1] == '\r')
         --length;
-    if (help.complete == completion::file_names && !input_is_terminal()) {
+    const bool names_file = help.kind == answer_kind::file_to_create;
+    if (names_file && !input_is_terminal()) {
         std::string name = name_from_redirected_answer(line.substr(0, length));
         line.replace(0, length, name);
         length = name.size();
+    }
+    // Tab and the other control keys put nothing into an answer by
+    // themselves, where the terminal's own editing would let them.
+    if (TERMINAL_TYPES_CONTROL_BYTES && input_is_terminal()) {
+        std::string typed = without_control_bytes(line.substr(0, length));
+        line.replace(0, length, typed);
+        length = typed.size();
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == '\0')
@@ -305,6 +325,9 @@ void read_line(char *buffer, std::size_t size, answer_help help)
     }
     std::memcpy(buffer, line.data(), length);
     buffer[length] = '\0';
+    // A name is judged as the system will open it, before anything is.
+    if (names_file && opened_path_length(buffer) > LONGEST_PATH)
+        fail(text::answer_too_long);
 }
 
 void end_run(int status)

@@ -40,7 +40,7 @@ void create_wad()
         fail(file_failure::cannot_open_raw_file, filename, typed_filename);
 
     say(text::pwad_question);
-    read_line(outname, sizeof outname, {completion::file_names});
+    read_line(outname, sizeof outname, {answer_kind::file_to_create});
     platform_file *outfile = create_output(outname);
 
     // The length comes from the file system, never from reading the file.
@@ -56,7 +56,7 @@ void create_wad()
     dir_name[0] = '\0';
     while (dir_name[0] == '\0') {
         say(text::new_lump_question);
-        read_line(dir_name, sizeof dir_name);
+        read_line(dir_name, sizeof dir_name, {answer_kind::new_lump_name});
     }
     dir_name[LUMP_NAME_SIZE] = '\0';
     upper_case(dir_name);

@@ -55,11 +55,6 @@ private:
     std::size_t held_ = 0;
 };
 
-char in_small_letter(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // What Tab offers at the lump-name question for `typed`: each name of the
 // directory that the search would find once the answer is typed on from
 // there, in the order of the directory, each once, read entry by entry to
@@ -67,10 +62,9 @@ char in_small_letter(char c)
 // rest of the stored name, in small letters unless a capital is typed. A
 // name of anything but printable ASCII is never offered: it could be
 // neither typed nor shown.
-void each_lump_choice(const std::string &typed, void (*take)(const std::string &choice, void *context),
-                      void *context)
+void each_lump_choice(const std::string &typed, const take_choice &take)
 {
-    bool in_small_letters = std::none_of(typed.begin(), typed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool no_capital_typed = std::none_of(typed.begin(), typed.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     offered_names offered;
     DIRENTRY entry;
     for (std::uint64_t i = 0; i < wadheader.num_dir_entries; ++i) {
@@ -82,11 +76,11 @@ void each_lump_choice(const std::string &typed, void (*take)(const std::string &
             continue;
         std::string choice = typed;
         for (std::size_t j = typed.size(); j < length; ++j)
-            choice += in_small_letters ? in_small_letter(entry.name[j]) : entry.name[j];
+            choice += no_capital_typed ? in_small_letters(entry.name[j]) : entry.name[j];
         std::string searched = choice;
         upper_case(&searched[0]);
         if (name_matches(entry, searched.c_str()) && offered.first_time(entry.name, length))
-            take(choice, context);
+            take(choice);
     }
 }
 
@@ -102,9 +96,9 @@ void extract_entry()
     title();
     say(text::extracting);
     say(text::raw_file_question);
-    read_line(rawname, sizeof rawname, {completion::file_names});
+    read_line(rawname, sizeof rawname, {answer_kind::file_to_create});
     say(text::lump_to_extract_question);
-    read_line(dir_name, sizeof dir_name, {completion::lump_names, each_lump_choice});
+    read_line(dir_name, sizeof dir_name, {answer_kind::lump_to_extract, each_lump_choice});
     upper_case(dir_name);
     print_searching(filename, dir_name);
 

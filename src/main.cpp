@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     }
 
     typed_filename = argv[1];
-    bool name_fits = std::strlen(argv[1]) < sizeof filename;
+    bool name_fits = std::strlen(argv[1]) < sizeof filename && opened_path_length(argv[1]) <= LONGEST_PATH;
     if (name_fits) {
         std::strcpy(filename, argv[1]);
         upper_case(filename);

@@ -17,11 +17,6 @@ std::uint32_t index1;
 
 namespace {
 
-char fold_case(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::uint32_t get_le32(const unsigned char *bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -131,13 +126,13 @@ entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
 void upper_case(char *text)
 {
     for (; *text != '\0'; ++text)
-        *text = fold_case(*text);
+        *text = in_capitals(*text);
 }
 
 bool same_text_any_case(const char *a, const char *b)
 {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (fold_case(*a) != fold_case(*b))
+        if (in_capitals(*a) != in_capitals(*b))
             return false;
     }
     return *a == *b;

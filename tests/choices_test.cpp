@@ -13,15 +13,15 @@ namespace {
 std::vector<std::string> names;
 
 // The choices a question offers: here, those of `names` that begin as typed.
-void each_name(const std::string &typed, void (*take)(const std::string &choice, void *context), void *context)
+void each_name(const std::string &typed, const take_choice &take)
 {
     for (const std::string &name : names) {
         if (name.compare(0, typed.size(), typed) == 0)
-            take(name, context);
+            take(name);
     }
 }
 
-const answer_help LUMPS{completion::lump_names, each_name};
+const answer_help LUMPS{answer_kind::lump_to_extract, each_name};
 
 TEST(Choices, WhatTheyShareAndHowManyThereAre)
 {
@@ -92,7 +92,7 @@ TEST(Choices, StepInTheOrderOfTheirNames)
 // folder as typed in front, a folder's own name with the separator behind.
 TEST(Choices, FileNamesAreWholeAnswers)
 {
-    const answer_help FILES{completion::file_names};
+    const answer_help FILES{answer_kind::file_to_create};
     tab_choices found = find_choices(FILES, LUMPJACK_SOURCE_DIR "/tests/harn");
     EXPECT_EQ(found.count, 1u);
     EXPECT_EQ(found.common, LUMPJACK_SOURCE_DIR "/tests/harness/");

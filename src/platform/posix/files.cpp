@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform.h"
@@ -188,6 +189,11 @@ sameness names_same_file(const char *name, const platform_file *input)
     return same_identity(named, open_input) ? sameness::same : sameness::different;
 }
 
+std::size_t opened_path_length(const char *name)
+{
+    return std::strlen(name);
+}
+
 platform_file *open_output(const char *name)
 {
     int fd;
@@ -214,8 +220,8 @@ sameness same_file(const platform_file *a, const platform_file *b)
 
 // A folder's entries as readdir gives them; an entry of unknown type (some
 // file systems give none) or a link is looked at to tell a folder.
-void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
-                       void *context)
+void each_folder_entry(const std::string &folder,
+                       const std::function<void(const std::string &name, bool is_folder)> &take)
 {
     std::string path = folder.empty() ? "." : folder;
     DIR *dir = opendir(path.c_str());
@@ -227,7 +233,7 @@ void each_folder_entry(const std::string &folder, void (*take)(const std::string
             struct stat info {};
             is_folder = stat((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        take(entry->d_name, is_folder, context);
+        take(entry->d_name, is_folder);
     }
     closedir(dir);
 }

@@ -69,10 +69,8 @@ termios users_mode;
 std::wstring prompt_text;
 const answer_help *help;
 
-// Where the line stood after the last Tab, and whether it had several
-// choices: a second Tab that changed nothing lists them.
-std::string tab_line;
-bool tab_listable;
+// What the Tabs of this answer have found so far.
+shell_tab tabs;
 
 // How long the rest of a character may take to arrive after its first byte.
 constexpr int CHARACTER_WAIT_MS = 40;
@@ -193,87 +191,63 @@ std::string line_of(EditLine *edit, bool to_cursor)
     return as_bytes(info->buffer, static_cast<std::size_t>(end - info->buffer));
 }
 
-struct columns {
-    std::size_t per_line, width;
-    std::size_t in_line = 0, last = 0;
-};
-
-// Choices in rows of as many columns as fit, each column two wider than
-// the widest choice; nothing blank at the end of a line.
-void draw_choice(const std::string &shown, void *context)
-{
-    columns &at = *static_cast<columns *>(context);
-    if (at.in_line > 0)
-        std::fputs(std::string(at.width - at.last, ' ').c_str(), display);
-    std::fputs(shown.c_str(), display);
-    at.last = shown.size();
-    if (++at.in_line == at.per_line) {
-        std::fputs("\n", display);
-        at.in_line = 0;
-    }
-}
-
-// True when the user answers the question with y (or a blank), false for
-// n (or Delete); other keys ring the bell. At the end of input, no.
+// Whether the user answers the question before the list with yes; no at
+// the end of input. A key that is no answer rings the bell.
 bool answered_yes(EditLine *edit)
 {
     for (;;) {
         wchar_t key = 0;
         if (libedit.el_wgetc(edit, &key) <= 0)
             return false;
-        if (key == 'y' || key == 'Y' || key == ' ')
+        switch (reply_to_question(static_cast<char32_t>(key))) {
+        case reply::yes:
             return true;
-        if (key == 'n' || key == 'N' || key == 0x7f)
+        case reply::no:
             return false;
-        libedit.el_beep(edit);
+        case reply::neither:
+            libedit.el_beep(edit);
+        }
     }
 }
 
-// The choices below the line, after a question when there are more of them
-// than the terminal has lines; then the question and the line again.
+// The choices below the line, after the question where it is asked; the
+// line is drawn again below them by the editor.
 void list_choices(EditLine *edit, const std::string &typed, const tab_choices &found)
 {
     winsize size{};
-    bool known = ioctl(fileno(display), TIOCGWINSZ, &size) == 0;
-    std::size_t width = known && size.ws_col > 0 ? size.ws_col : 80;
-    std::size_t lines = known && size.ws_row > 0 ? size.ws_row : 24;
+    const bool known = ioctl(fileno(display), TIOCGWINSZ, &size) == 0;
+    const screen_size screen = screen_of(known ? size.ws_col : 0, known ? size.ws_row : 0);
     std::fputs("\n", display);
-    if (found.count > lines) {
+    if (asks_before_listing(found, screen)) {
         std::fputs(choices_question(found.count).c_str(), display);
         std::fflush(display);
-        bool shown = answered_yes(edit);
+        const bool shown = answered_yes(edit);
         std::fputs("\n", display);
-        if (!shown)
+        if (!shown) {
+            std::fflush(display);
             return;
+        }
     }
-    columns at{std::max<std::size_t>(1, width / (found.widest + 2)), found.widest + 2};
-    show_choices(*help, typed, draw_choice, &at);
-    if (at.in_line > 0)
-        std::fputs("\n", display);
     std::fflush(display);
+    write_choice_list(*help, typed, found, screen,
+                      [](const char *bytes, std::size_t count) { write_fully(fileno(display), bytes, count); });
 }
 
 unsigned char complete(EditLine *edit, int)
 {
-    std::string line = line_of(edit, false);
-    std::string typed = line_of(edit, true);
-    tab_choices found = find_choices(*help, typed);
-    if (found.count == 0) {
-        tab_listable = false;
+    const std::string line = line_of(edit, false);
+    const std::string typed = line_of(edit, true);
+    const tab_press press = press_tab(tabs, *help, line, typed.size());
+    switch (press.step) {
+    case tab_step::ring:
         return CC_REFRESH_BEEP;
-    }
-    if (found.common.size() > typed.size()) {
-        libedit.el_winsertstr(edit, as_characters(found.common.substr(typed.size())).c_str());
-        tab_listable = found.count > 1;
-        tab_line = line_of(edit, false);
+    case tab_step::complete:
+        libedit.el_winsertstr(edit, as_characters(press.added).c_str());
         return CC_REFRESH;
-    }
-    if (found.count > 1 && tab_listable && line == tab_line) {
-        list_choices(edit, typed, found);
+    case tab_step::list:
+        list_choices(edit, typed, press.found);
         return CC_REDISPLAY;
     }
-    tab_listable = found.count > 1;
-    tab_line = line;
     return CC_REFRESH_BEEP;
 }
 
@@ -369,7 +343,7 @@ bool editor_available()
 bool edit_line(std::string &line, const answer_help &how)
 {
     help = &how;
-    tab_listable = false;
+    tabs = {};
     // The question is on the screen already, where the editor draws it
     // again, over itself; where standard output is elsewhere, the editor's
     // line has no question in front.

@@ -79,10 +79,9 @@ COORD cell_at(long long cell, SHORT width)
 }
 
 // One read of the console's own line input, with its editing keys and F7.
-// Where Tab completes, the read also ends on Tab: the text before the
-// cursor gives way to the next choice (the one before with Shift), as cmd
-// completes, what stood after the cursor goes, and the read goes on from
-// there with the line as it now is.
+// The read also ends on Tab, which the console would otherwise put into the
+// line: the line becomes what the Tab makes of it (press_cmd_tab), drawn in
+// place of the old one, and the read goes on from there.
 bool read_console_line(wchar_t *units, DWORD room, DWORD &got, const answer_help &help)
 {
     static const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -90,11 +89,11 @@ bool read_console_line(wchar_t *units, DWORD room, DWORD &got, const answer_help
     CONSOLE_READCONSOLE_CONTROL control{};
     control.nLength = sizeof control;
     CONSOLE_SCREEN_BUFFER_INFO start{};
-    if (help.complete != completion::none && GetConsoleScreenBufferInfo(screen, &start))
+    if (GetConsoleScreenBufferInfo(screen, &start))
         control.dwCtrlWakeupMask = 1u << L'\t';
     const SHORT width = start.dwSize.X > 0 ? start.dwSize.X : 1;
     long long first_cell = cell_of(start.dwCursorPosition, width);
-    std::string cycle_typed, current;
+    cmd_tab tabs;
     for (;;) {
         SetLastError(NO_ERROR);
         got = 0;
@@ -108,31 +107,10 @@ bool read_console_line(wchar_t *units, DWORD room, DWORD &got, const answer_help
             return true;
 
         const DWORD before = static_cast<DWORD>(tab - units), after = got - before - 1;
-        std::string typed = to_utf8(units, before);
-        bool going_on = !current.empty() && typed == current;
-        if (!going_on) {
-            cycle_typed = typed;
-            current.clear();
-        }
-        bool forward = (control.dwControlKeyState & SHIFT_PRESSED) == 0;
-        std::string choice = adjacent_choice(help, cycle_typed, current, forward);
-        // Where the one choice comes round again, completing goes on inside
-        // it, as in a folder.
-        if (going_on && choice == current) {
-            std::string inside = adjacent_choice(help, current, "", forward);
-            if (!inside.empty()) {
-                cycle_typed = current;
-                choice = inside;
-            }
-        }
+        const bool forward = (control.dwControlKeyState & SHIFT_PRESSED) == 0;
+        const std::string made = press_cmd_tab(tabs, help, to_utf8(units, before), to_utf8(tab + 1, after), forward);
         std::wstring line;
-        if (choice.empty()) {
-            line.assign(units, before);
-            line.append(tab + 1, after);
-        } else {
-            current = choice;
-            to_wide(choice.data(), choice.size(), line, false);
-        }
+        to_wide(made.data(), made.size(), line, false);
         if (line.size() >= room)
             line.resize(room - 1);
 
@@ -141,9 +119,9 @@ bool read_console_line(wchar_t *units, DWORD room, DWORD &got, const answer_help
         // than the text before it takes).
         CONSOLE_SCREEN_BUFFER_INFO now{};
         GetConsoleScreenBufferInfo(screen, &now);
-        long long shown = cell_of(now.dwCursorPosition, width) - first_cell;
-        if (shown < static_cast<long long>(before))
-            first_cell -= (static_cast<long long>(before) - shown + width - 1) / width * width;
+        long long drawn = cell_of(now.dwCursorPosition, width) - first_cell;
+        if (drawn < static_cast<long long>(before))
+            first_cell -= (static_cast<long long>(before) - drawn + width - 1) / width * width;
         SetConsoleCursorPosition(screen, cell_at(first_cell, width));
         DWORD written = 0;
         WriteConsoleW(screen, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,13 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
 
 }  // namespace
 
+// A name that is no UTF-8 is opened by no path at all: the open refuses it.
+std::size_t opened_path_length(const char *name)
+{
+    std::wstring path;
+    return system_path(name, path) ? path.size() : 0;
+}
+
 void start_run(int &argc, char **&argv)
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -327,8 +335,8 @@ sameness same_file(const platform_file *a, const platform_file *b)
     return same ? sameness::same : sameness::different;
 }
 
-void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
-                       void *context)
+void each_folder_entry(const std::string &folder,
+                       const std::function<void(const std::string &name, bool is_folder)> &take)
 {
     std::wstring pattern;
     if (!system_path((folder + "*").c_str(), pattern))
@@ -338,8 +346,7 @@ void each_folder_entry(const std::string &folder, void (*take)(const std::string
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        take(to_utf8(found.cFileName, std::wcslen(found.cFileName)), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-             context);
+        take(to_utf8(found.cFileName, std::wcslen(found.cFileName)), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
