@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "harness/scratch.h"
 #include "platform.h"
 
 namespace {
+
+using test::scratch;
 
 std::vector<std::string> names;
 
@@ -79,7 +84,13 @@ TEST(Choices, StepInTheOrderOfTheirNames)
     const struct {
         std::vector<std::string> names;
         std::string first;
-    } first_cases[] = {{{"AB", "a"}, "a"}, {{"ZEDA", "zed"}, "zed"}, {{"zeda", "ZED"}, "ZED"}, {{"B0", "a1"}, "a1"}};
+    } first_cases[] = {{{"AB", "a"}, "a"},
+                       {{"ZEDA", "zed"}, "zed"},
+                       {{"zeda", "ZED"}, "ZED"},
+                       {{"B0", "a1"}, "a1"},
+                       // A folder's separator takes no part in the order.
+                       {{"Maps.txt", "Maps/"}, "Maps/"},
+                       {{"/Program Files (x86)/", "/Program Files/"}, "/Program Files/"}};
     for (const auto &c : first_cases) {
         names = c.names;
         EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), c.first) << c.names[0] << " " << c.names[1];
@@ -102,6 +113,14 @@ TEST(Choices, FileNamesAreWholeAnswers)
                               LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.cpp", true),
               LUMPJACK_SOURCE_DIR "/tests/harness/wad_bytes.h");
     EXPECT_EQ(find_choices(FILES, LUMPJACK_SOURCE_DIR "/tests/harness/no such name").count, 0u);
+    // In the order of their bytes, a folder's separator left out.
+    scratch dir;
+    dir.write("maps.txt", "");
+    dir.write("maps-old", "");
+    ASSERT_EQ(mkdir(dir.at("maps").c_str(), 0755), 0);
+    std::vector<std::string> shown;
+    show_choices(FILES, dir.path() + "/ma", [&](const std::string &choice) { shown.push_back(choice); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"maps/", "maps-old", "maps.txt"}));
     // A name right after the root's separator is looked for in the root.
     const std::string source = LUMPJACK_SOURCE_DIR;
     const std::string top = source.substr(0, source.find('/', 1));

@@ -32,6 +32,6 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 $wine "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
 
 cd "$linux_build"
-# BlockCopy, Choices, Dialogue and Utf8Rule call the Linux build's own code
+# BlockCopy, Choices, Dialogue, Tab and Utf8Rule call the Linux build's own code
 # in the test process; they say nothing of the Windows build.
-ctest --output-on-failure -j "$jobs" -E '^(BlockCopy|Choices|Dialogue|Utf8Rule|Ships)\.'
+ctest --output-on-failure -j "$jobs" -E '^(BlockCopy|Choices|Dialogue|Tab|Utf8Rule|Ships)\.'
