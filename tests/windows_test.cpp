@@ -410,7 +410,7 @@ TEST(Windows, NamesFromAnAnswerFileShowOnTheConsoleAsTheyAre)
 TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
 {
     WINDOWS_ONLY();
-    const std::string TAB = "\t", SHIFT_TAB = "\x1b[Z";
+    const std::string TAB = "\t", SHIFT_TAB = "\x1b[Z", BACKSPACE = "\x7f", LEFT = "\x1b[D";
     const struct {
         const char *what;
         std::string raw_keys, lump_keys, raw_line, lump_line, created, bytes;
@@ -426,6 +426,14 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         // The folder a drive's colon names: the current one of that drive.
         {"a name right after a drive's colon", "Z:m" + TAB + "o" + TAB, "th" + TAB, "Z:maps\\one.raw", "things",
          "maps/one.raw", "things"},
+        {"the word changed: its first choice again", "out.raw", "ma" + TAB + BACKSPACE + BACKSPACE + BACKSPACE +
+         BACKSPACE + BACKSPACE + "m" + TAB, "out.raw", "map01", "out.raw", ""},
+        // The cursor moved back to the start, "m" typed there: the choice
+        // takes the place of what followed it too.
+        {"a choice in place of the text after the cursor", "x.raw" + LEFT + LEFT + LEFT + LEFT + LEFT + "m" + TAB +
+         "two.raw", "th" + TAB, "maps\\two.raw", "things", "maps/two.raw", "things"},
+        {"no choice: Tab leaves the line", "zz" + TAB + ".raw", "mapinfo" + TAB + TAB, "zz.raw", "mapinfo", "zz.raw",
+         "map MAP01"},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -448,6 +456,111 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         EXPECT_EQ(dir.read(c.created), c.bytes) << c.what;
         EXPECT_NE(t.output().find(created(c.raw_line)), std::string::npos) << c.what << "\n"
                                                                                            << t.output();
+    }
+}
+
+// A folder's name takes its separator no part in the order, as cmd has it:
+// the folder Maps comes before Maps.txt.
+TEST(Windows, TabOrdersAFolderBeforeTheNamesItBegins)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    dir.write("GAME.WAD", wad("PWAD", {{"THINGS", "things"}}));
+    ASSERT_EQ(mkdir(dir.at("Maps").c_str(), 0755), 0);
+    dir.write("Maps.txt", "old");
+    terminal_run t({"GAME.WAD", "-e"}, dir.path());
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION));
+    ASSERT_TRUE(t.wait_for_key_mode());
+    t.type("maps\t");
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION + "Maps\\")) << t.output();
+    t.type("\t");
+    ASSERT_TRUE(t.wait_for(RAW_QUESTION + "Maps.txt")) << t.output();
+    t.type("\r");
+    ASSERT_TRUE(t.wait_for(LUMP_QUESTION));
+    ASSERT_TRUE(t.wait_for_key_mode());
+    t.type("things\r");
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
+    EXPECT_EQ(dir.read("Maps.txt"), "things");
+}
+
+// Where a question completes nothing (-n's lump name), Tab does nothing,
+// and no key puts a control byte into an answer.
+TEST(Windows, TabAndControlKeysPutNothingIntoAnAnswer)
+{
+    WINDOWS_ONLY();
+    const struct {
+        const char *what;
+        std::string keys;
+    } cases[] = {
+        {"two Tabs", "ab\t\t"},
+        {"a Tab between", "a\tb"},
+        {"Ctrl-G", "a\x07" "b"},
+        {"Ctrl-K and Ctrl-]", "a\x0b" "b\x1d"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("mapinfo.txt", "map MAP01");
+        terminal_run t({"mapinfo.txt", "-n"}, dir.path());
+        ASSERT_TRUE(t.wait_for(PWAD_QUESTION)) << c.what;
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what;
+        t.type("new.wad\r");
+        ASSERT_TRUE(t.wait_for(NEW_LUMP_QUESTION)) << c.what;
+        ASSERT_TRUE(t.wait_for_key_mode()) << c.what;
+        t.type(c.keys + "\r");
+        EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
+        EXPECT_EQ(dir.read("new.wad"), header("PWAD", 1, 21) + "map MAP01" + entry(12, 9, "AB")) << c.what;
+        EXPECT_NE(t.output().find(on_screen(inserting("MAPINFO.TXT", "AB", "new.wad"))), std::string::npos)
+            << c.what << "\n" << t.output();
+    }
+}
+
+// The longest name is the system's: the whole path as the program opens
+// it, "\\?\" prefix included, in 32767 UTF-16 units. One unit more is
+// refused before anything is created, whatever Wine would make of it (it
+// wraps a longer path's length, and would open another file).
+TEST(Windows, ANameIsJudgedByThePathAsItIsOpened)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    dir.write("E.WAD", bytes);
+    dir.write("victim.wad", "victim");
+    // The full path of a name in the folder: the folder's, a "\", the name.
+    const std::size_t room = 32767 - 4 - windows_path(dir.path()).size() - 1;
+    const struct {
+        const char *what;
+        std::string name;
+        bool too_long;
+    } cases[] = {
+        {"a path of 32767 units", std::string(room, 'c'), false},
+        {"a path of 32767 units, each two bytes of UTF-8", std::string(2 * room, '\xc3'), false},
+        {"one unit more", std::string(room + 1, 'c'), true},
+        {"behind another file's name, beyond the limit", "victim.wad\\" + std::string(32767, 'c'), true},
+        {"forty thousand letters", std::string(40000, 'c'), true},
+    };
+    for (auto c : cases) {
+        if (c.name[0] == '\xc3') {
+            for (std::size_t i = 1; i < c.name.size(); i += 2)
+                c.name[i] = '\xa9';  // "é"
+        }
+        result extracted = run({"E.WAD", "-e"}, {dir.path(), c.name + "\nmapinfo\n"});
+        result created = run({"E.WAD", "-n"}, {dir.path(), c.name + "\nmapinfo\n"});
+        if (c.too_long) {
+            EXPECT_EQ(extracted.out, EXTRACT_FIRST_QUESTION + ANSWER_TOO_LONG) << c.what;
+            EXPECT_EQ(created.out, CREATE_FIRST_QUESTION + ANSWER_TOO_LONG) << c.what;
+        } else {
+            // Wine's files are Linux's, whose paths are shorter: the name
+            // is tried, and cannot be made.
+            const std::string tried = FOUND + cannot_create("").substr(0, cannot_create("").find(':') + 1);
+            EXPECT_EQ(extracted.out.compare(0, EXTRACT_QUESTIONS.size(), EXTRACT_QUESTIONS), 0) << c.what;
+            EXPECT_NE(extracted.out.find(tried), std::string::npos) << c.what;
+            EXPECT_NE(created.out.find(CREATE_FIRST_QUESTION + tried.substr(FOUND.size())), std::string::npos)
+                << c.what;
+        }
+        EXPECT_EQ(extracted.status, 255) << c.what;
+        EXPECT_EQ(created.status, 255) << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "victim.wad"})) << c.what;
+        EXPECT_EQ(dir.read("victim.wad"), "victim") << c.what;
     }
 }
 
