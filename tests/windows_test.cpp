@@ -2,10 +2,19 @@
 // case-insensitivity, other spellings of a path, names beyond ASCII, long
 // paths, code pages and Ctrl-C on the console. Run in the Windows leg,
 // under Wine.
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -167,8 +176,8 @@ TEST(Windows, CtrlCAtThePromptEndsTheRun)
 // to close the window, whatever way the run ends. Run directly on a
 // terminal, as every other test runs it, the console is its own, but
 // Wine's console there has a window that is never shown, so it does not
-// wait either. (Started from Explorer, with a window of its own on the
-// screen, it waits; Wine without a display cannot show that.)
+// wait either. (With a window of its own on a screen, see
+// InAConsoleWindowOfItsOwnTheRunWaitsForAKey.)
 TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
 {
     WINDOWS_ONLY();
@@ -200,6 +209,127 @@ TEST(Windows, FromCmdTheRunNeverWaitsForAKeyToClose)
         const std::string screen = t.output();
         EXPECT_EQ(screen.find(on_screen(CLOSE_WINDOW_PROMPT.substr(1))), std::string::npos) << c.what << "\n" << screen;
         EXPECT_NE(screen.find(on_screen(c.shown)), std::string::npos) << c.what << "\n" << screen;
+    }
+}
+
+// An X display of its own (Xvfb), where Wine shows a console in a window,
+// as the desktop shows a program that Explorer starts.
+class virtual_display : no_copies {
+public:
+    virtual_display()
+    {
+        int ready[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ready[1], 3);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                  static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // The number of the display, once it takes connections.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        for (char c; poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
+            number += c;
+        close(ready[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~virtual_display()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Empty when there is no display.
+    const std::string &name() const { return name_; }
+
+    // The number of the first window whose title holds `title`, once there
+    // is one (in 30 seconds at most); empty when there is none.
+    std::string window(const std::string &title) const
+    {
+        std::string found;
+        std::FILE *search =
+            popen(("DISPLAY=" + name_ + " timeout 30 xdotool search --sync --name '" + title + "' 2>/dev/null").c_str(),
+                  "r");
+        if (search == nullptr)
+            return found;
+        for (int c; (c = std::fgetc(search)) != EOF && c != '\n';)
+            found += static_cast<char>(c);
+        pclose(search);
+        return found;
+    }
+    // Presses a key in the window, as a user at the keyboard does. (Where
+    // the key closes the window, xdotool fails as it looks at the window
+    // again: what the key did is what counts.)
+    void press(const std::string &window, const std::string &key) const
+    {
+        const std::string command = "DISPLAY=" + name_ + " xdotool key --window " + window + " " + key + " 2>/dev/null";
+        if (std::system(command.c_str()) == -1)
+            ADD_FAILURE() << "xdotool could not be run";
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Started in a console of its own, with a window on the screen (as from
+// Explorer, here by start), the program ends by asking for a key, so that
+// the window does not close before its last lines can be read; whatever
+// way the run ends, with its own status. Started from cmd in a window,
+// the console is cmd's, and the run ends at once.
+TEST(Windows, InAConsoleWindowOfItsOwnTheRunWaitsForAKey)
+{
+    WINDOWS_ONLY();
+    if (access("/usr/bin/xdotool", X_OK) != 0)
+        GTEST_SKIP() << "no xdotool to press a key in a window";
+    virtual_display screen;
+    if (screen.name().empty())
+        GTEST_SKIP() << "no X display to be had (Xvfb)";
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    const struct {
+        const char *what;
+        std::string started;  // what start runs, in a window of its own
+        std::string title;    // of that window
+        bool waits;
+        int status;
+    } cases[] = {
+        {"a listing", "'" + windows_path(program()) + "' E.WAD -l", "lumpjack.exe", true, 0},
+        {"an error", "'" + windows_path(program()) + "' none.wad -l", "lumpjack.exe", true, 255},
+        {"from cmd in its window", "cmd /c '" + windows_path(program()) + "' E.WAD -l", "cmd", false, 0},
+    };
+    for (const auto &c : cases) {
+        std::string command = "exec";
+        for (const std::string &word : launcher())
+            command += " '" + word + "'";
+        command += " start /wait " + c.started;
+        run_options options{dir.path()};
+        options.env = {"DISPLAY=" + screen.name()};
+        options.wrapper = {"sh", "-c", command, "sh"};
+        options.timeout_ms = c.waits ? 60000 : 20000;
+        std::atomic<bool> ended{false};
+        result r;
+        std::thread started([&] {
+            r = run({}, options);
+            ended = true;
+        });
+        const std::string window = c.waits ? screen.window(c.title) : "";
+        if (c.waits) {
+            EXPECT_FALSE(window.empty()) << c.what << ": no window";
+            // Long enough for the run to end, had it not waited.
+            for (int i = 0; i < 30 && !ended; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(ended) << c.what << ": the window closed without waiting for a key";
+            screen.press(window, "x");
+        }
+        started.join();
+        EXPECT_EQ(r.status, c.status) << c.what << (r.timed_out ? ": still waiting" : "");
     }
 }
 

@@ -49,6 +49,9 @@ test)
     windows
     need zip have zip
     need wine64 test -x /usr/lib/wine/wine64
+    # A console window of the program's own, on a screen of its own.
+    need xvfb test -x /usr/bin/Xvfb
+    need xdotool have xdotool
     ;;
 bench)
     need hyperfine have hyperfine
