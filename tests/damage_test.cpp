@@ -391,7 +391,11 @@ TEST_P(Damage, EveryOptionEndsCleanlyAndDoesWhatTheBytesSay)
             run_case(seed, setting("LUMPJACK_DAMAGE_CASE", 0));
         return;
     }
-    for (std::uint64_t number = static_cast<std::uint64_t>(GetParam()); number < cases; number += BATCHES)
+    // A batch stops at its first damaged file that goes wrong: that one is
+    // kept to replay, and a build whose every run fails or hangs is told
+    // at once.
+    for (std::uint64_t number = static_cast<std::uint64_t>(GetParam()); number < cases && !HasFailure();
+         number += BATCHES)
         run_case(seed, number);
 }
 

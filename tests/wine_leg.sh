@@ -34,4 +34,6 @@ $wine "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
 cd "$linux_build"
 # BlockCopy, Choices, Dialogue, Tab and Utf8Rule call the Linux build's own code
 # in the test process; they say nothing of the Windows build.
-ctest --output-on-failure -j "$jobs" -E '^(BlockCopy|Choices|Dialogue|Tab|Utf8Rule|Ships)\.'
+# Every test has a time limit (the suite's own, or 300 seconds), so that a
+# run that hangs under Wine fails the leg instead of stalling it.
+ctest --output-on-failure -j "$jobs" --timeout 300 -E '^(BlockCopy|Choices|Dialogue|Tab|Utf8Rule|Ships)\.'
