@@ -718,6 +718,27 @@ TEST(Extract, LumpsBeyond2GiBAndOf2GiBAreCopiedWhole)
     EXPECT_EQ(r.status, 0);
 }
 
+// A lump that lies across 4 GiB: its second block is read at an offset
+// that takes more than 32 bits, and from there, not from the file's start.
+TEST(Extract, ALumpAcross4GiBIsReadFromItsOwnPlace)
+{
+    scratch dir;
+    const std::uint64_t four_gib = std::uint64_t{1} << 32;
+    const std::string below = pattern(32768, 3), above = pattern(32768, 4);
+    const std::string head = header("PWAD", 1, 12) + entry(static_cast<std::uint32_t>(four_gib - 32768), 65536, "FAR");
+    int fd = open(dir.at("S.WAD").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(pwrite(fd, below.data(), below.size(), static_cast<off_t>(four_gib - 32768)),
+              static_cast<ssize_t>(below.size()));
+    EXPECT_EQ(pwrite(fd, above.data(), above.size(), static_cast<off_t>(four_gib)), static_cast<ssize_t>(above.size()));
+    close(fd);
+    result r = run({"S.WAD", "-e"}, {dir.path(), "far.raw\nfar\n"});
+    EXPECT_EQ(r.out, extracted("S.WAD", "FAR", "far.raw"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(dir.read("far.raw") == below + above) << "the lump's bytes are not those at its offset";
+}
+
 // A copy that held the whole lump would show 256 MiB more; the margin
 // leaves room for whatever else a busy machine makes of a run.
 TEST(Extract, PeakMemoryDoesNotGrowWithTheLump)
