@@ -108,15 +108,26 @@ TEST(StandardStreams, AClosedPipeEndsTheRunQuietly)
 {
     scratch dir;
     dir.write("BIG.WAD", wad("PWAD", numbered_lumps(3000)));
-    run_options options{dir.path()};
-    options.stdout_limit = 1000;
-    result r = run({"BIG.WAD", "-l"}, options);
-    if (windows_build()) {
-        EXPECT_EQ(r.status, 255);
-    } else {
-        EXPECT_EQ(r.signal, SIGPIPE);
+    // A pipe closed once some of the listing came, and one whose reader
+    // had gone before the program wrote anything.
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);
+    for (bool before_any : {false, true}) {
+        run_options options{dir.path()};
+        if (before_any)
+            options.redirections = ">&" + std::to_string(gone[1]);
+        else
+            options.stdout_limit = 1000;
+        result r = run({"BIG.WAD", "-l"}, options);
+        if (windows_build()) {
+            EXPECT_EQ(r.status, 255) << before_any;
+        } else {
+            EXPECT_EQ(r.signal, SIGPIPE) << before_any;
+        }
+        EXPECT_EQ(r.err, "") << before_any;
     }
-    EXPECT_EQ(r.err, "");
+    close(gone[1]);
 }
 
 // A standard output that cannot be written ends the run with 255 and the

@@ -399,11 +399,18 @@ TEST(Windows, LongNamesListExtractAndCreate)
         const bool fits = length <= longest_name();
 
         result listed = run({input, "-l"}, {dir.path()});
+        // The same file by its full path in the system's "\\.\" form, which
+        // is taken as it is.
+        result listed_whole = run({"\\\\.\\" + windows_path(dir.at(input)), "-l"}, {dir.path()});
         result extracted = run({"short.wad", "-e"}, {dir.path(), raw + "\ndata\n"});
         result created = run({"short.raw", "-n"}, {dir.path(), pwad + "\ndata\n"});
         if (fits) {
             EXPECT_EQ(listed.out, listing_head(upper(input), "PWAD", 1) + entry_line("DATA", 7, 12)) << length;
             EXPECT_EQ(listed.status, 0) << length;
+            EXPECT_EQ(listed_whole.out, listing_head(upper("\\\\.\\" + windows_path(dir.at(input))), "PWAD", 1) +
+                                            entry_line("DATA", 7, 12))
+                << length;
+            EXPECT_EQ(listed_whole.status, 0) << length;
             EXPECT_EQ(extracted.status, 0) << length << extracted.out;
             EXPECT_EQ(dir.read(raw), "payload") << length;
             EXPECT_EQ(created.status, 0) << length << created.out;
@@ -692,6 +699,189 @@ TEST(Windows, ANameIsJudgedByThePathAsItIsOpened)
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "victim.wad"})) << c.what;
         EXPECT_EQ(dir.read("victim.wad"), "victim") << c.what;
     }
+}
+
+// The helper beside the program under test (tests/windows_helper.cpp),
+// another Windows program: started at once, in `cwd`, and ready once it
+// says so; its standard input stays open until finish().
+class helper_run : no_copies {
+public:
+    helper_run(const std::vector<std::string> &args, const std::string &cwd)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            if (chdir(cwd.c_str()) != 0)
+                _exit(126);
+            std::vector<std::string> words = launcher();
+            words.push_back(program().substr(0, program().rfind('/') + 1) + "windows_helper.exe");
+            words.insert(words.end(), args.begin(), args.end());
+            std::vector<char *> argv;
+            for (std::string &word : words)
+                argv.push_back(&word[0]);
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        std::string said;
+        pollfd wait{out[0], POLLIN, 0};
+        for (char c; said.size() < 5 && poll(&wait, 1, 20000) == 1 && read(out[0], &c, 1) == 1;)
+            said += c;
+        close(out[0]);
+        ready_ = said == "ready";
+    }
+    ~helper_run() { finish(); }
+    bool ready() const { return ready_; }
+    // Ends its input and waits for it to end; its exit status.
+    int finish()
+    {
+        if (input_ >= 0) {
+            close(input_);
+            input_ = -1;
+        }
+        if (pid_ > 0) {
+            int raw = 0;
+            waitpid(pid_, &raw, 0);
+            pid_ = -1;
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int status_ = -1;
+    bool ready_ = false;
+};
+
+// A pipe named as the input is read on from its start, as on POSIX: a
+// directory right behind the header is read, one behind the lumps cannot
+// be reached. Its entries then show blank, with the warning; the search
+// of -e ends with the read error and the system's reason.
+TEST(Windows, APipeNamedAsTheInputIsReadOnFromItsStart)
+{
+    WINDOWS_ONLY();
+    const std::string behind = wad("PWAD", numbered_lumps(2));
+    const std::string following = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
+    const std::string name = "\\\\.\\pipe\\lumpjack-test-" + std::to_string(getpid());
+    const std::string shown = upper(name);
+    const struct {
+        const char *what;
+        std::string bytes, option, answers, out;
+        bool warned, reason, raw;
+    } cases[] = {
+        {"a listing, the directory behind the lumps", behind, "-l", "",
+         listing_head(shown, "PWAD", 2) + entry_line("", 0, 0) + entry_line("", 0, 0), true, false, false},
+        {"a listing, the directory after the header", following, "-l", "",
+         listing_head(shown, "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), false, false, false},
+        {"the lump right behind the directory", following, "-e", "out.raw\none\n",
+         EXTRACT_QUESTIONS + searching(shown, "ONE") + FOUND + extracted("out.raw"), false, false, true},
+        {"a lump further on", following, "-e", "out.raw\ntwo\n",
+         EXTRACT_QUESTIONS + searching(shown, "TWO") + FOUND + reading_error(shown), false, true, true},
+        {"a search of the directory behind the lumps", behind, "-e", "out.raw\nl1\n",
+         EXTRACT_QUESTIONS + searching(shown, "L1") + reading_error(shown), false, true, false},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("bytes", c.bytes);
+        helper_run writer({"pipe", name.substr(name.rfind('\\') + 1), "bytes"}, dir.path());
+        ASSERT_TRUE(writer.ready()) << c.what;
+        result r = run({name, c.option}, {dir.path(), c.answers});
+        EXPECT_EQ(writer.finish(), 0) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.status, c.option == "-l" || c.out.find("Done.") != std::string::npos ? 0 : 255) << c.what;
+        if (c.warned) {
+            EXPECT_EQ(r.err, unread_warning(shown, 2, 2)) << c.what;
+        } else if (c.reason) {
+            EXPECT_TRUE(is_reason_line(r.err, name, 0)) << c.what << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "") << c.what;
+        }
+        EXPECT_EQ(dir.exists("out.raw"), c.raw) << c.what;
+    }
+}
+
+// Held open by another program that lets others only read it, the input
+// is still opened, and still known by another of its names as the file
+// to create: the run refuses it, and does not fail on the sharing.
+TEST(Windows, TheInputHeldOpenByAnotherProgramIsRefusedAsTheFileToCreate)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
+    dir.write("GAME.WAD", bytes);
+    helper_run holder({"hold", "GAME.WAD"}, dir.path());
+    ASSERT_TRUE(holder.ready());
+    for (const std::string option : {"-e", "-n"}) {
+        result r = run({"GAME.WAD", option}, {dir.path(), ".\\game.wad\ndata\n"});
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), CANNOT_OVERWRITE.size())), CANNOT_OVERWRITE)
+            << option << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << option;
+        EXPECT_EQ(r.status, 255) << option;
+    }
+    EXPECT_EQ(holder.finish(), 0);
+    EXPECT_EQ(dir.read("GAME.WAD"), bytes);
+}
+
+// At the page prompt only a key answers: the mouse's wheel, or a key event
+// with neither a key's code nor a character, is passed over. The events
+// wait in the console before the program starts, as keys typed ahead do.
+TEST(Windows, OnlyAKeyAnswersThePagePrompt)
+{
+    WINDOWS_ONLY();
+    const struct {
+        const char *what;
+        std::string events;
+    } cases[] = {
+        {"the wheel, then q", "wheel q"},
+        {"a key event without a key, then q", "no-character q"},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("T.WAD", wad("PWAD", numbered_lumps(44)));
+        std::string wine;
+        for (const std::string &word : launcher())
+            wine += word + " ";
+        const std::string folder = program().substr(0, program().rfind('/'));
+        terminal_options options;
+        options.cwd = dir.path();
+        options.wrapper = {"/bin/sh", "-c",
+                           "exec " + wine + "cmd /c '" + windows_path(folder + "/windows_helper.exe") + " events " +
+                               c.events + " && " + windows_path(program()) + " T.WAD -l'",
+                           "sh"};
+        terminal_run t({}, options);
+        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        const std::string screen = t.output();
+        EXPECT_NE(screen.find(on_screen(entry_line("L20", 20, 202))), std::string::npos) << c.what << "\n" << screen;
+        EXPECT_EQ(screen.find("L21"), std::string::npos) << c.what << ": the first prompt was answered\n" << screen;
+    }
+}
+
+// Where a file cannot be opened or read, the system's reason follows on
+// standard error: a folder that is not there, and a device as the raw file
+// of -n, whose length nothing can tell.
+TEST(Windows, TheSystemsReasonFollowsAFailure)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    result r = run({"nowhere\\x.wad", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, unable_to_open_wad("NOWHERE\\X.WAD"));
+    EXPECT_TRUE(is_reason_line(r.err, "nowhere\\x.wad", 0)) << r.err;
+    EXPECT_EQ(r.status, 255);
+    r = run({"NUL", "-n"}, {dir.path(), "new.wad\nlump\n"});
+    EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + reading_error("NUL"));
+    EXPECT_TRUE(is_reason_line(r.err, "NUL", 0)) << r.err;
+    EXPECT_EQ(r.status, 255);
 }
 
 }  // namespace
