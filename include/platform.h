@@ -175,8 +175,8 @@ using take_choice = std::function<void(const std::string &choice)>;
 struct answer_help {
     answer_kind kind = answer_kind::new_lump_name;
     // For a lump to extract: hands each choice for `typed` to `take` (the
-    // rule of the operation that asks).
-    std::function<void(const std::string &typed, const take_choice &take)> each_lump_choice = nullptr;
+    // rule of the operation that asks); false when some were left out.
+    std::function<bool(const std::string &typed, const take_choice &take)> each_lump_choice = nullptr;
     // The question as it stands on its line of the terminal, which an
     // editor draws again as the line changes; null where standard output
     // is not the terminal.
@@ -262,6 +262,7 @@ struct tab_choices {
     std::string common;      // what all of them begin with, whole characters
                              // and no control byte beyond what is typed
     std::size_t widest = 0;  // the widest choice, as a terminal shows it
+    bool all = true;         // false: more than these could not be looked at
 };
 tab_choices find_choices(const answer_help &help, const std::string &typed);
 // Hands each choice, as a terminal may show it, to `show`, in the order
@@ -299,10 +300,11 @@ struct screen_size {
     std::size_t columns, lines;
 };
 screen_size screen_of(std::size_t columns_told, std::size_t lines_told);
-// More choices than the terminal has lines are listed only once the user
-// says so to choices_question (src/messages.cpp), with one key.
+// More choices than the terminal has lines, or choices some of which were
+// left out, are listed only once the user says so to choices_question
+// (src/messages.cpp), with one key.
 bool asks_before_listing(const tab_choices &found, const screen_size &screen);
-std::string choices_question(std::size_t count);
+std::string choices_question(const tab_choices &found);
 enum class reply { yes, no, neither };
 reply reply_to_question(char32_t key);
 // The list: the choices in rows of as many columns as the screen holds,

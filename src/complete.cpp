@@ -69,12 +69,14 @@ void each_file_choice(const std::string &typed, const take_choice &take)
         take(choice);
 }
 
-void each_choice(const answer_help &help, const std::string &typed, const take_choice &take)
+// Hands each choice on; false when some were left out.
+bool each_choice(const answer_help &help, const std::string &typed, const take_choice &take)
 {
     if (help.kind == answer_kind::file_to_create)
         each_file_choice(typed, take);
     else if (help.kind == answer_kind::lump_to_extract && help.each_lump_choice)
-        help.each_lump_choice(typed, take);
+        return help.each_lump_choice(typed, take);
+    return true;
 }
 
 // `common` cut back to where a character of `choice` ends.
@@ -116,7 +118,7 @@ bool comes_before(const std::string &a, const std::string &b)
 tab_choices find_choices(const answer_help &help, const std::string &typed)
 {
     tab_choices found;
-    each_choice(help, typed, [&](const std::string &choice) {
+    found.all = each_choice(help, typed, [&](const std::string &choice) {
         if (found.count++ == 0) {
             found.common = choice;
         } else {

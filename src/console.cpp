@@ -3,6 +3,7 @@
 // and the one way a run ends.
 #include "console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,9 @@ void print_text(const char *text, std::size_t size)
 
 std::string terminal_safe(const std::string &name, bool from_system)
 {
+    // Most names are printable ASCII through and through.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7e; }))
+        return name;
     std::string shown;
     for (std::size_t i = 0; i < name.size();) {
         std::size_t length = utf8_length(name.data() + i, name.size() - i);

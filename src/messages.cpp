@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console.h"
+#include "lumps.h"
 #include "platform.h"
 
 namespace {
@@ -227,9 +228,12 @@ void print_created(const char *pwad_name)
 
 // ---- The answers
 
-std::string choices_question(std::size_t count)
+std::string choices_question(const tab_choices &found)
 {
-    return "Display all " + std::to_string(count) + " possibilities? (y or n)";
+    if (!found.all)
+        return "Display all " + std::to_string(found.count) + " possibilities found in the first " +
+               std::to_string(LUMP_CHOICES_LOOKED_AT) + " matching entries? (y or n)";
+    return "Display all " + std::to_string(found.count) + " possibilities? (y or n)";
 }
 
 // ---- Standard error

@@ -55,7 +55,7 @@ screen_size screen_of(std::size_t columns_told, std::size_t lines_told)
 
 bool asks_before_listing(const tab_choices &found, const screen_size &screen)
 {
-    return found.count > screen.lines;
+    return found.count > screen.lines || !found.all;
 }
 
 // As readline takes the answer: y or a blank lists, n or Delete does not.

@@ -18,12 +18,13 @@ using test::scratch;
 std::vector<std::string> names;
 
 // The choices a question offers: here, those of `names` that begin as typed.
-void each_name(const std::string &typed, const take_choice &take)
+bool each_name(const std::string &typed, const take_choice &take)
 {
     for (const std::string &name : names) {
         if (name.compare(0, typed.size(), typed) == 0)
             take(name);
     }
+    return true;
 }
 
 const answer_help LUMPS{answer_kind::lump_to_extract, each_name};

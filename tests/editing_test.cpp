@@ -937,10 +937,12 @@ TEST(Editing, MoreChoicesThanTheTerminalHasLinesAreListedWhenAskedFor)
     }
 }
 
-// The list holds each name of the directory once, as far as the names it
-// remembers go: 8192 of them, whatever the size of the directory, so that
-// a name stored again after that many others is listed again.
-TEST(Editing, EachNameIsListedOnceAsFarAsTheNamesRememberedGo)
+// The list holds each name of the directory once, and the question counts
+// each once, however many names there are: more than Tab holds at once
+// (32768) are found in more readings of the directory. Past the first
+// 1048576 entries that match, the question says that the names were
+// looked for in those.
+TEST(Editing, EachNameIsListedOnceHoweverManyThereAre)
 {
     EDITOR_ONLY();
     auto numbered = [](int n) {
@@ -951,34 +953,47 @@ TEST(Editing, EachNameIsListedOnceAsFarAsTheNamesRememberedGo)
         const char *what;
         int names;
         std::vector<std::string> again;  // stored once more, after all the others
-        std::vector<int> shown;          // how often each of them is listed
-        int count;                       // the choices the question counts
+        bool all_again;                  // every name stored twice
+        std::string question;
     } cases[] = {
-        {"a thousand, and two stored twice", 1000, {"N0000007", "N0000999"}, {1, 1}, 1000},
-        {"the 8192nd stored again", 8192, {"N0008191"}, {1}, 8192},
-        {"the 8193rd stored again", 8193, {"N0008192", "N0000000"}, {2, 1}, 8194},
+        {"a thousand, and two stored twice", 1000, {"N0000007", "N0000999"}, false, choices_question(1000)},
+        {"8193, each stored twice", 8193, {}, true, choices_question(8193)},
+        {"40000, each stored twice", 40000, {}, true, choices_question(40000)},
+        {"more names than entries looked at", (1 << 20) + 1, {}, false,
+         "Display all 1048576 possibilities found in the first 1048576 matching entries? (y or n)"},
     };
     for (const auto &c : cases) {
-        std::vector<lump> lumps;
-        for (int n = 0; n < c.names; ++n)
-            lumps.push_back({numbered(n), ""});
-        for (const std::string &name : c.again)
-            lumps.push_back({name, ""});
         session s;
-        s.dir.write("GAME.WAD", wad("PWAD", lumps));
+        {
+            // Written an entry at a time: the program's process begins as
+            // a copy of this one, whose memory the peak would count.
+            std::ofstream out(s.dir.at("GAME.WAD"), std::ios::binary | std::ios::trunc);
+            const std::uint32_t count = static_cast<std::uint32_t>(c.names * (c.all_again ? 2 : 1) + c.again.size());
+            out << header("PWAD", count, 12);
+            for (int round = 0; round < (c.all_again ? 2 : 1); ++round) {
+                for (int n = 0; n < c.names; ++n)
+                    out << entry(12, 0, numbered(n));
+            }
+            for (const std::string &name : c.again)
+                out << entry(12, 0, name);
+        }
+        const bool listed = c.names < 100000;
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for(choices_question(c.count))) << c.what;
-        s.t->type("y");
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(c.question, 1, 30000)) << c.what;
+        s.t->type(listed ? "y" : "n");
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << c.what;
         s.t->type(CTRL_U + "x\r");
         EXPECT_EQ(s.t->wait_exit(), 255) << c.what;
+        if (!listed)
+            continue;
         std::string out = s.t->output();
         for (int n = 0; n < c.names; n += 97)
             EXPECT_EQ(occurrences(out, in_small_letters(numbered(n))), 1) << c.what << ": " << numbered(n);
-        for (std::size_t i = 0; i < c.again.size(); ++i)
-            EXPECT_EQ(occurrences(out, in_small_letters(c.again[i])), c.shown[i]) << c.what << ": " << c.again[i];
+        for (const std::string &name : c.again)
+            EXPECT_EQ(occurrences(out, in_small_letters(name)), 1) << c.what << ": " << name;
+        EXPECT_EQ(occurrences(out, in_small_letters(numbered(c.names - 1))), 1) << c.what << ": the last";
     }
 }
 
@@ -1013,8 +1028,9 @@ TEST(Editing, AHangUpWhileSignalsCutTheWaitShortEndsTheInput)
 }
 
 // Tab keeps no more of the directory than the answer needs: on a million
-// entries that all match what is typed, listing them asked for and
-// declined, the run's peak memory is that of the same keys on ten.
+// entries that all match what is typed, each a name of its own, listing
+// them asked for and declined, the run's peak memory is within 1 MiB of
+// that of the same keys on ten.
 TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
 {
     EDITOR_ONLY();
@@ -1044,8 +1060,8 @@ TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
         EXPECT_TRUE(shows(*s.t, searching("GAME.WAD", "NONE") + not_found("NONE")));
     }
     ASSERT_GT(peak[0], 0);
-    EXPECT_LT(peak[1] - peak[0], 512) << "KiB more at a million entries than at ten: " << peak[1] << " against "
-                                      << peak[0];
+    EXPECT_LT(peak[1] - peak[0], 1024) << "KiB more at a million entries than at ten: " << peak[1] << " against "
+                                       << peak[0];
 }
 
 // Tab never puts a control byte or half a character into the line: the

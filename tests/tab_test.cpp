@@ -13,19 +13,20 @@ namespace {
 
 std::vector<std::string> names;
 
-void each_name(const std::string &typed, const take_choice &take)
+bool each_name(const std::string &typed, const take_choice &take)
 {
     for (const std::string &name : names) {
         if (name.compare(0, typed.size(), typed) == 0)
             take(name);
     }
+    return true;
 }
 
 const answer_help LUMPS{answer_kind::lump_to_extract, each_name};
 
 // As a folder's names are offered: those in the folder of what is typed
 // (up to its last "/"), a folder's own with "/" behind.
-void each_name_in_folder(const std::string &typed, const take_choice &take)
+bool each_name_in_folder(const std::string &typed, const take_choice &take)
 {
     const std::size_t folder = typed.rfind('/') == std::string::npos ? 0 : typed.rfind('/') + 1;
     for (const std::string &name : names) {
@@ -35,6 +36,7 @@ void each_name_in_folder(const std::string &typed, const take_choice &take)
             (slash == std::string::npos || slash + 1 == rest.size()))
             take(name);
     }
+    return true;
 }
 
 const answer_help FOLDERS{answer_kind::lump_to_extract, each_name_in_folder};
@@ -114,7 +116,12 @@ TEST(Tab, TheQuestionBeforeAScreenfulAndItsKeys)
     EXPECT_FALSE(asks_before_listing(found, usual)) << "as many choices as there are lines";
     found.count = 25;
     EXPECT_TRUE(asks_before_listing(found, usual)) << "one more";
-    EXPECT_EQ(choices_question(25), "Display all 25 possibilities? (y or n)");
+    EXPECT_EQ(choices_question(found), "Display all 25 possibilities? (y or n)");
+    found.count = 3;
+    found.all = false;
+    EXPECT_TRUE(asks_before_listing(found, usual)) << "some left out";
+    EXPECT_EQ(choices_question(found),
+              "Display all 3 possibilities found in the first 1048576 matching entries? (y or n)");
 
     const struct {
         char32_t key;

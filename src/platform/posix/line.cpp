@@ -219,7 +219,7 @@ void list_choices(EditLine *edit, const std::string &typed, const tab_choices &f
     const screen_size screen = screen_of(known ? size.ws_col : 0, known ? size.ws_row : 0);
     std::fputs("\n", display);
     if (asks_before_listing(found, screen)) {
-        std::fputs(choices_question(found.count).c_str(), display);
+        std::fputs(choices_question(found).c_str(), display);
         std::fflush(display);
         const bool shown = answered_yes(edit);
         std::fputs("\n", display);
