@@ -1027,6 +1027,33 @@ TEST(Editing, AHangUpWhileSignalsCutTheWaitShortEndsTheInput)
     EXPECT_FALSE(s.dir.exists("out.raw"));
 }
 
+// The list of choices goes to the terminal a large piece at a time, as a
+// listing goes to its output: 20000 names, 200 KB, in a few writes, not
+// one a line.
+TEST(Editing, TheListOfChoicesGoesToTheTerminalInFewWrites)
+{
+    EDITOR_ONLY();
+    NEEDS_STRACE();
+    session s;
+    std::vector<lump> lumps;
+    for (int n = 0; n < 20000; ++n)
+        lumps.push_back({"S" + std::to_string(1000000 + n), ""});
+    s.dir.write("GAME.WAD", wad("PWAD", lumps));
+    const std::string log = s.dir.at("writes.log");
+    s.options.wrapper = logging_calls("write", "", log);
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, "out.raw\r");
+    s.answer(LUMP_QUESTION, "s" + TAB + TAB);
+    ASSERT_TRUE(s.t->wait_for(choices_question(20000))) << s.t->output();
+    s.t->type("y");
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << s.t->output().substr(0, 2000);
+    s.t->type(CTRL_U + "x\r");
+    EXPECT_EQ(s.t->wait_exit(), 255);
+    EXPECT_EQ(occurrences(s.t->output(), "s1019999"), 1);
+    const std::vector<std::string> writes = read_trace(log);
+    EXPECT_LT(writes.size(), 60u) << "writes for a list of 2500 lines";
+}
+
 // Tab keeps no more of the directory than the answer needs: on a million
 // entries that all match what is typed, each a name of its own, listing
 // them asked for and declined, the run's peak memory is within 1 MiB of
