@@ -9,7 +9,8 @@
 //                                   front of whatever is typed: "wheel" (the
 //                                   mouse's wheel turned), "no-character" (a
 //                                   key with neither a code nor a
-//                                   character), or a letter pressed
+//                                   character), "ctrl-z", "enter", or a
+//                                   letter pressed
 // "pipe" and "hold" write "ready" on standard output once they are set.
 #include <windows.h>
 
@@ -101,7 +102,14 @@ int put_events(int count, char **events)
         KEY_EVENT_RECORD &key = record.Event.KeyEvent;
         key.bKeyDown = TRUE;
         key.wRepeatCount = 1;
-        if (std::strcmp(events[i], "no-character") != 0) {
+        if (std::strcmp(events[i], "ctrl-z") == 0) {
+            key.uChar.UnicodeChar = 0x1a;
+            key.wVirtualKeyCode = 'Z';
+            key.dwControlKeyState = LEFT_CTRL_PRESSED;
+        } else if (std::strcmp(events[i], "enter") == 0) {
+            key.uChar.UnicodeChar = L'\r';
+            key.wVirtualKeyCode = VK_RETURN;
+        } else if (std::strcmp(events[i], "no-character") != 0) {
             key.uChar.UnicodeChar = static_cast<WCHAR>(events[i][0]);
             key.wVirtualKeyCode = static_cast<WORD>(VkKeyScanW(key.uChar.UnicodeChar) & 0xff);
         }

@@ -487,6 +487,23 @@ TEST(Windows, AnswerFilesInTheConsoleCodePageOrInUtf8NameTheSameFile)
     EXPECT_EQ(dir.read("out.raw"), "bytes");
 }
 
+// Under code page 65001 an answer that is no UTF-8 is taken as the bytes
+// it is, not as an empty name: no file can have such a name, and the
+// system's own reason says why.
+TEST(Windows, AnAnswerThatIsNoUtf8UnderCodePage65001KeepsItsBytes)
+{
+    WINDOWS_ONLY();
+    scratch dir;
+    dir.write("E.WAD", wad("PWAD", {{"MAPINFO", "map MAP01"}}));
+    dir.write("answers.txt", "\xffx.raw\nmapinfo\n");
+    EXPECT_EQ(run_in_cmd(dir, "65001", windows_path(program()) + " E.WAD -e <answers.txt >out.txt 2>err.txt"), 255);
+    EXPECT_EQ(as_read(dir.read("out.txt")), EXTRACT_QUESTIONS + searching("E.WAD", "MAPINFO") + FOUND +
+                                                 cannot_create("\xffx.raw"));
+    // Wine's words for ERROR_INVALID_NAME.
+    EXPECT_EQ(as_read(dir.read("err.txt")), "lumpjack: \xffx.raw: Invalid name\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"E.WAD", "answers.txt", "err.txt", "out.txt"}));
+}
+
 // Redirected output is in the console's output code page, as chcp sets
 // it, or the OEM code page without a console; a letter that the code page
 // lacks shows as "?". Lump names are written as stored.
@@ -548,6 +565,12 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
 {
     WINDOWS_ONLY();
     const std::string TAB = "\t", SHIFT_TAB = "\x1b[Z", BACKSPACE = "\x7f", LEFT = "\x1b[D";
+    auto repeated = [](const std::string &keys, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i)
+            all += keys;
+        return all;
+    };
     const struct {
         const char *what;
         std::string raw_keys, lump_keys, raw_line, lump_line, created, bytes;
@@ -563,14 +586,18 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         // The folder a drive's colon names: the current one of that drive.
         {"a name right after a drive's colon", "Z:m" + TAB + "o" + TAB, "th" + TAB, "Z:maps\\one.raw", "things",
          "maps/one.raw", "things"},
-        {"the word changed: its first choice again", "out.raw", "ma" + TAB + BACKSPACE + BACKSPACE + BACKSPACE +
-         BACKSPACE + BACKSPACE + "m" + TAB, "out.raw", "map01", "out.raw", ""},
+        {"the word changed: its first choice again", "out.raw", "ma" + TAB + repeated(BACKSPACE, 5) + "m" + TAB,
+         "out.raw", "map01", "out.raw", ""},
         // The cursor moved back to the start, "m" typed there: the choice
         // takes the place of what followed it too.
-        {"a choice in place of the text after the cursor", "x.raw" + LEFT + LEFT + LEFT + LEFT + LEFT + "m" + TAB +
-         "two.raw", "th" + TAB, "maps\\two.raw", "things", "maps/two.raw", "things"},
+        {"a choice in place of the text after the cursor", "x.raw" + repeated(LEFT, 5) + "m" + TAB + "two.raw",
+         "th" + TAB, "maps\\two.raw", "things", "maps/two.raw", "things"},
         {"no choice: Tab leaves the line", "zz" + TAB + ".raw", "mapinfo" + TAB + TAB, "zz.raw", "mapinfo", "zz.raw",
          "map MAP01"},
+        // What stood on the screen beyond the shorter line drawn in its
+        // place is blanked.
+        {"a shorter line in place of a longer one", "x.raw.raw.raw" + repeated(LEFT, 13) + "m" + TAB +
+         "one.raw", "th" + TAB, "maps\\one.raw", "things", "maps/one.raw", "things"},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -591,6 +618,8 @@ TEST(Windows, TabCompletesAtTheConsoleAsCmdDoes)
         t.type("\r");
         EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
         EXPECT_EQ(dir.read(c.created), c.bytes) << c.what;
+        EXPECT_NE(t.output().find(RAW_QUESTION + c.raw_line + "\n"), std::string::npos) << c.what << "\n"
+                                                                                         << t.output();
         EXPECT_NE(t.output().find(created(c.raw_line)), std::string::npos) << c.what << "\n"
                                                                                            << t.output();
     }
@@ -882,6 +911,44 @@ TEST(Windows, TheSystemsReasonFollowsAFailure)
     EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + reading_error("NUL"));
     EXPECT_TRUE(is_reason_line(r.err, "NUL", 0)) << r.err;
     EXPECT_EQ(r.status, 255);
+}
+
+// Ctrl-Z, as the console reads it, is the end of what is typed, as it is
+// in a file: at the first question, the end of input; behind an answer,
+// that answer, and the end of input at the next question.
+TEST(Windows, CtrlZEndsTheTypedInput)
+{
+    WINDOWS_ONLY();
+    const struct {
+        const char *what;
+        std::string events;
+        bool second_question;
+    } cases[] = {
+        {"at the first question", "ctrl-z enter", false},
+        {"behind an answer", "o u t ctrl-z enter", true},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        dir.write("GAME.WAD", wad("PWAD", {{"THINGS", "things"}}));
+        std::string wine;
+        for (const std::string &word : launcher())
+            wine += word + " ";
+        const std::string folder = program().substr(0, program().rfind('/'));
+        terminal_options options;
+        options.cwd = dir.path();
+        options.wrapper = {"/bin/sh", "-c",
+                           "exec " + wine + "cmd /c '" + windows_path(folder + "/windows_helper.exe") + " events " +
+                               c.events + " && " + windows_path(program()) + " GAME.WAD -e'",
+                           "sh"};
+        terminal_run t({}, options);
+        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        const std::string screen = t.output();
+        EXPECT_NE(screen.find(on_screen(END_OF_INPUT)), std::string::npos) << c.what << "\n" << screen;
+        // The screen keeps no blank at a line's end.
+        const std::string asked = LUMP_QUESTION.substr(0, LUMP_QUESTION.size() - 1);
+        EXPECT_EQ(screen.find(asked) != std::string::npos, c.second_question) << c.what << "\n" << screen;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD"})) << c.what;
+    }
 }
 
 }  // namespace
