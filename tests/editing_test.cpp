@@ -12,6 +12,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -787,12 +788,21 @@ TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
         if (!user_locale && access(data, R_OK) == 0)
             user_locale = symlink(data, locales.at("xx_XX.UTF-8").c_str()) == 0;
     }
+    // The C1 controls, U+0080 to U+009F, typed in UTF-8 (a Windows-1252
+    // text read as Latin-1 makes them: its en dash becomes U+0096).
+    std::string c1 = "ab cd";
+    for (int code = 0x80; code <= 0x9f; ++code)
+        c1 += std::string("\xc2") + static_cast<char>(code);
+    c1 += "x.raw";
     const struct {
         const char *locale;
         std::string typed;
         bool drawn;  // shown on the line as typed
         bool no_c_utf8 = false;
     } cases[] = {
+        {"LC_ALL=C", c1, false},
+        {"LC_ALL=C.UTF-8", c1, false},
+        {"LC_ALL=C", c1, false, true},
         {"LC_ALL=C", "caf\xc3\xa9.raw", true},
         {"LC_ALL=POSIX", "\xe6\x97\xa5\xf0\x9f\x98\x80.raw", true},
         {"LC_ALL=C", "caf\xe9.raw", false},
@@ -824,6 +834,31 @@ TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
             EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.typed + "\n")) << c.locale << "\n" << s.t->output();
         }
     }
+}
+
+// In a locale whose characters take at most two bytes (GBK), where there
+// is no C.UTF-8, what is typed in UTF-8 is still taken as its characters,
+// and drawn as them, never as the numbers of its bytes.
+TEST(Editing, TypedCharactersAreDrawnAsThemInALocaleOfTwoBytesACharacter)
+{
+    EDITOR_ONLY();
+    scratch locales;
+    if (std::system(("localedef -i zh_CN -f GBK " + locales.at("zh_CN.GBK") + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make zh_CN.GBK here (the locales package is missing)";
+    session s;
+    s.options.env.push_back("LC_ALL=zh_CN.GBK");
+    s.options.env.push_back(std::string("LD_PRELOAD=") + no_c_utf8_library());
+    s.options.env.push_back("LOCPATH=" + locales.path());
+    const std::string typed = "\xe6\x97\xa5\xe6\x9c\xac.raw";  // two CJK characters
+    s.start({"GAME.WAD", "-e"});
+    s.answer(RAW_QUESTION, typed);
+    // Drawn in the locale's own bytes for them.
+    ASSERT_TRUE(s.t->wait_for(RAW_QUESTION + "\xc8\xd5\xb1\xbe.raw")) << s.t->output();
+    s.t->type("\r");
+    s.answer(LUMP_QUESTION, "mapinfo\r");
+    EXPECT_EQ(s.t->wait_exit(), 0) << s.t->output();
+    EXPECT_EQ(s.dir.names(), (std::vector<std::string>{"GAME.WAD", typed}));
+    EXPECT_EQ(s.t->output().find("\\U+DC"), std::string::npos) << s.t->output();
 }
 
 // Ctrl-V takes the next key's byte as it is, as at a shell's prompt: a line

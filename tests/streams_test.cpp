@@ -159,6 +159,15 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
         EXPECT_EQ(r.err, standard_output_failed(windows_build() ? "Disk full" : "No space left on device")) << c.what;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD", "raw.bin"})) << c.what << ": an answer was acted on";
     }
+    // A WAD from a pipe whose directory cannot be reached: the reason given
+    // is standard output's own, not that of a read of the pipe after it.
+    if (!windows_build()) {
+        run_options options{"", header("PWAD", 5000, 1000)};
+        options.stdout_path = "/dev/full";
+        result r = run({"/dev/stdin", "-l"}, options);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, standard_output_failed("No space left on device"));
+    }
 }
 
 // strace's injection of a result: the calls that `when` picks are not made

@@ -573,6 +573,77 @@ TEST(PageKey, TwoSignalsAtOnceEndTheRunByTheFirst)
     EXPECT_TRUE(in_line_mode(t.mode()));
 }
 
+// Ctrl-Z at the prompt, then two signals that end the run sent while it is
+// stopped: once it goes on, the lower-numbered of them ends it, as two
+// pending signals do at the prompt, with the terminal as it was.
+TEST(PageKey, TwoSignalsSentWhileCtrlZHoldsItEndTheRunByTheLowerOnce)
+{
+    POSIX_ONLY("job control");
+    listing_fixture f(21);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    // The job's own number, for the signals: the shell above it is the run's.
+    options.wrapper = {"/bin/sh", "-c", "echo $$ >job.pid; exec \"$@\"", "sh"};
+    terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, options);
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.type("\x1a");
+    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
+    const pid_t job = static_cast<pid_t>(std::stol(f.dir.read("job.pid")));
+    kill(job, SIGTERM);
+    kill(job, SIGINT);
+    t.type("\n");
+    EXPECT_EQ(t.wait_exit(), -1);
+    EXPECT_EQ(t.signal(), SIGINT);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// Started with SIGCONT ignored, the program has no handler to set its key
+// mode again when it goes on after Ctrl-Z: its handler of the stop does,
+// with its own mode, whatever mode another program left on the terminal
+// at the prompt. So q still quits at once, without Enter.
+TEST(PageKey, WithSigcontIgnoredCtrlZAndFgPutTheKeyModeBack)
+{
+    POSIX_ONLY("job control");
+    listing_fixture f(21);
+    terminal_options options;
+    options.cwd = f.dir.path();
+    options.wrapper = {"/bin/sh", "-c", "trap '' CONT; exec \"$@\"", "sh"};
+    terminal_run t(terminal_run::as_job{}, {"T.WAD", "-l"}, options);
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    termios changed = t.mode();
+    changed.c_lflag |= ICANON | ECHO;
+    t.set_mode(changed);
+    t.type("\x1a");
+    ASSERT_TRUE(t.wait_for(terminal_run::JOB_STOPPED));
+    t.type("\n");
+    ASSERT_TRUE(wait_for_key_mode(t)) << "the prompt goes on in another mode than its own";
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_TRUE(in_line_mode(t.mode()));
+}
+
+// A sequence left unfinished (Alt-[ alone) answers one prompt and leaves
+// nothing behind: Escape alone answers the next, and q quits at the third.
+TEST(PageKey, AnUnfinishedSequenceLeavesNothingForTheNextPrompt)
+{
+    POSIX_ONLY("bytes that only a terminal delivers as they are");
+    listing_fixture f(67);
+    terminal_run t({"T.WAD", "-l"}, f.dir.path());
+    const std::string keys[] = {"\x1b[", "\x1b"};
+    for (int prompt = 1; prompt <= 2; ++prompt) {
+        ASSERT_TRUE(t.wait_for(PAGE_PROMPT, prompt));
+        ASSERT_TRUE(wait_for_key_mode(t));
+        t.type(keys[prompt - 1]);
+    }
+    ASSERT_TRUE(t.wait_for(PAGE_PROMPT, 3));
+    ASSERT_TRUE(wait_for_key_mode(t));
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(), 255);
+    EXPECT_EQ(t.output(), on_screen(f.up_to(66) + PAGE_PROMPT + "\n"));
+}
+
 // The prompt waits for its key whatever the terminal's mode says of reads
 // (stty min 0: a read returns at once, with or without a byte).
 TEST(PageKey, ThePromptWaitsForAKeyOnATerminalSetToReadWithoutWaiting)

@@ -464,6 +464,11 @@ termios terminal_run::mode() const
     return mode;
 }
 
+void terminal_run::set_mode(const termios &mode)
+{
+    tcsetattr(master_, TCSANOW, &mode);
+}
+
 output_terminal::output_terminal()
 {
     termios mode{};

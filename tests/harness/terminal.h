@@ -93,6 +93,9 @@ public:
     // What came through standard output's pipe (stdout_pipe).
     const std::string &piped() const { return piped_; }
     termios mode() const;
+    // Changes the terminal's mode from outside the program, as another
+    // program on the same terminal would.
+    void set_mode(const termios &mode);
     // The terminal's settings as the program found them.
     const termios &first_mode() const { return first_mode_; }
     // The largest resident set the program has had so far, as its own
