@@ -296,20 +296,10 @@ TEST(Create, ABlockDeviceIsWrappedWhole)
     scratch dir;
     const std::string data = pattern(65536, 5);
     dir.write("disk.img", data);
-    std::string device;
-    {
-        std::string command = "losetup -f --show '" + dir.at("disk.img") + "' 2>/dev/null";
-        std::FILE *found = popen(command.c_str(), "r");
-        char line[256] = {};
-        if (found != nullptr && std::fgets(line, sizeof line, found) != nullptr)
-            device = std::string(line, strcspn(line, "\n"));
-        if (found != nullptr)
-            pclose(found);
-    }
-    if (device.empty())
+    loop_device device(dir.at("disk.img"));
+    if (device.path().empty())
         GTEST_SKIP() << "no loop device can be made here";
-    result r = run({device, "-n"}, {dir.path(), "o.wad\ndisk\n"});
-    std::system(("losetup -d " + device).c_str());
+    result r = run({device.path(), "-n"}, {dir.path(), "o.wad\ndisk\n"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(dir.read("o.wad"), pwad_of(data, "DISK"));
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,24 @@ std::vector<std::string> scratch::names() const
     std::sort(found.begin(), found.end());
     return found;
 }
+
+loop_device::loop_device(const std::string &path)
+{
+    std::FILE *found = popen(("losetup -f --show '" + path + "' 2>/dev/null").c_str(), "r");
+    if (found == nullptr)
+        return;
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, found) != nullptr)
+        path_.assign(line, std::strcspn(line, "\n"));
+    pclose(found);
+}
+
+loop_device::~loop_device()
+{
+    if (!path_.empty())
+        std::system(("losetup -d '" + path_ + "'").c_str());
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -35,6 +35,19 @@ private:
     std::string path_;
 };
 
+// A loop device over the file `path`, detached afterwards; its path is
+// empty where none can be made (losetup takes root).
+class loop_device : no_copies {
+public:
+    explicit loop_device(const std::string &path);
+    ~loop_device();
+
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // The whole of a file, or "" when it cannot be read.
 std::string read_file(const std::string &path);
 
