@@ -134,6 +134,15 @@ void fail(file_failure what, const char *name, const char *given)
     end_run(255);
 }
 
+// ---- A file to create refused for a reason of the program's own
+
+void fail(refusal, const char *name)
+{
+    say(text::cannot_overwrite_input);
+    warn(std::string(name) + ": holds the input's bytes");
+    end_run(255);
+}
+
 // ---- Texts that hold what the run has
 
 void print_banner()
@@ -234,10 +243,14 @@ std::string choices_question(std::size_t count)
 
 // ---- Standard error
 
-void warn_input_is_standard_output(const char *name, bool told)
+void warn_input_is_standard_output(const char *name, output_as_input how)
 {
-    warn(std::string(name) + (told ? ": input file is standard output"
-                                   : ": standard output cannot be told apart from the input file"));
+    const char *const REASONS[] = {
+        ": input file is standard output",
+        ": standard output holds the input file's bytes",
+        ": standard output cannot be told apart from the input file",
+    };
+    warn(name + std::string(REASONS[static_cast<int>(how)]));
 }
 
 void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t count)

@@ -403,6 +403,42 @@ TEST(Windows, NamesFromAnAnswerFileShowOnTheConsoleAsTheyAre)
     EXPECT_NE(screen.find("\n" + created("\xc3\xa9t\xc3\xa9.lmp")), std::string::npos) << screen;
 }
 
+// Standard output or error redirected by cmd onto a copy of the input is
+// opened again for reading and compared: it counts as the input. Standard
+// output ends the run before anything is written to it; standard error
+// gets nothing. Another file is written to.
+TEST(Windows, StandardOutputOntoACopyOfTheInputIsRefused)
+{
+    WINDOWS_ONLY();
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const std::string cut = wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16);
+    const struct {
+        const char *what;
+        std::string input, redirections;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"standard output", "V.WAD", ">>copy 2>err.txt", 255, standard_output_holds_input("V.WAD")},
+        {"standard error", "CUT.WAD", ">NUL 2>>copy", 0, ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = c.input == "CUT.WAD" ? cut : game;
+        dir.write(c.input, bytes);
+        dir.write("copy", bytes);
+        EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " " + c.input + " -l " + c.redirections), c.status)
+            << c.what;
+        EXPECT_EQ(dir.read("copy"), bytes) << c.what;
+        EXPECT_EQ(as_read(dir.read("err.txt")), c.err) << c.what;
+        EXPECT_EQ(dir.read(c.input), bytes) << c.what;
+    }
+    scratch dir;
+    dir.write("V.WAD", game);
+    dir.write("other", "earlier lines\r\n");
+    EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " V.WAD -l >>other"), 0);
+    EXPECT_EQ(as_read(dir.read("other")), "earlier lines\n" + listing_head("V.WAD", "PWAD", 1) + entry_line("MAPINFO", 9, 12));
+}
+
 // Tab at the console's questions completes as cmd does: each Tab puts the
 // next whole choice in place of what is typed, in the order of their names,
 // Shift-Tab the one before; a folder's name ends with "\", and the next Tab

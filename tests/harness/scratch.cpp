@@ -69,11 +69,12 @@ void scratch::write(const std::string &name, const std::string &bytes) const
         throw std::runtime_error("cannot write " + at(name));
 }
 
-std::string scratch::write_with_copy(const std::string &name, const std::string &bytes,
-                                     const std::string &copy_name) const
+std::string scratch::write_with_copy(const std::string &name, const std::string &bytes, const std::string &copy_name,
+                                     bool same_bytes) const
 {
     std::string copy = bytes;
-    copy.back() = static_cast<char>(copy.back() ^ 1);
+    if (!same_bytes)
+        copy.back() = static_cast<char>(copy.back() ^ 1);
     write(name, bytes);
     write(copy_name, copy);
     const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};

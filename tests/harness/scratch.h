@@ -19,10 +19,11 @@ public:
     std::string at(const std::string &name) const { return path_ + "/" + name; }
     void write(const std::string &name, const std::string &bytes) const;
     // Writes `bytes` as `name` and, as `copy_name`, another file of the same
-    // size (its last byte changed) and both of the same modification time to
-    // the nanosecond, as cp -p makes a copy; the copy's bytes.
-    std::string write_with_copy(const std::string &name, const std::string &bytes,
-                                const std::string &copy_name) const;
+    // size (its last byte changed, unless `same_bytes`) and both of the same
+    // modification time to the nanosecond, as cp -p makes a copy; the copy's
+    // bytes.
+    std::string write_with_copy(const std::string &name, const std::string &bytes, const std::string &copy_name,
+                                bool same_bytes = false) const;
     std::string read(const std::string &name) const;
     bool exists(const std::string &name) const;
     // Names in the folder, sorted.

@@ -188,11 +188,33 @@ sameness names_same_file(const char *name, const platform_file *input)
     return same_identity(named, open_input) ? sameness::same : sameness::different;
 }
 
-platform_file *open_output(const char *name)
+namespace {
+
+int open_retrying(const char *name, int flags)
 {
     int fd;
-    while ((fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    while ((fd = open(name, flags | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
     }
+    return fd;
+}
+
+bool holds_bytes(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+}
+
+}  // namespace
+
+// Where reading is refused, or fails for any other reason, the open for
+// writing alone decides, with its own reason.
+platform_file *open_output(const char *name)
+{
+    struct stat info {};
+    int fd = -1;
+    if (stat(name, &info) == 0 && holds_bytes(info))
+        fd = open_retrying(name, O_RDWR | O_CREAT);
+    if (fd < 0)
+        fd = open_retrying(name, O_WRONLY | O_CREAT);
     if (fd < 0) {
         keep_failure();
         return nullptr;
@@ -210,6 +232,22 @@ sameness same_file(const platform_file *a, const platform_file *b)
         return sameness::unknown;
     }
     return same_identity(x, y) ? sameness::same : sameness::different;
+}
+
+// Through /proc, the descriptor's own file opened anew, for reading.
+platform_file *open_standard_file(standard_stream stream)
+{
+    const int fd = stream == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !holds_bytes(info))
+        return nullptr;
+#ifdef __linux__
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+#else
+    const std::string path = "/dev/fd/" + std::to_string(fd);
+#endif
+    int reader = open_retrying(path.c_str(), O_RDONLY);
+    return reader < 0 ? nullptr : file_of(reader);
 }
 
 // A folder's entries as readdir gives them; an entry of unknown type (some

@@ -299,10 +299,16 @@ sameness names_same_file(const char *name, const platform_file *input)
     return same ? sameness::same : sameness::different;
 }
 
+// Where reading is refused, or fails for any other reason, the open for
+// writing alone decides, with its own reason. A read moves the file's
+// pointer, which empty_file puts back at the start before anything is
+// written.
 platform_file *open_output(const char *name)
 {
     std::wstring wide;
-    HANDLE file = open_path(name, wide, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = open_path(name, wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE && !wide.empty())
+        file = open_path(name, wide, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE)
         return file_of(file);
     keep_failure();
@@ -325,6 +331,15 @@ sameness same_file(const platform_file *a, const platform_file *b)
     }
     bool same = a_kind == kind::disk_file && b_kind == kind::disk_file && same_identity(x, y);
     return same ? sameness::same : sameness::different;
+}
+
+platform_file *open_standard_file(standard_stream stream)
+{
+    HANDLE handle = GetStdHandle(stream == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
+        return nullptr;
+    HANDLE reader = ReOpenFile(handle, GENERIC_READ, SHARE_ALL, 0);
+    return reader == INVALID_HANDLE_VALUE ? nullptr : file_of(reader);
 }
 
 void each_folder_entry(const std::string &folder, void (*take)(const std::string &name, bool is_folder, void *context),
