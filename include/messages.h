@@ -63,7 +63,8 @@ enum class file_failure {
 // ---- A file to create refused for a reason of the program's own
 
 enum class refusal {
-    holds_input_bytes,  // the overwrite message: the file begins as the input does
+    holds_input_bytes,   // the overwrite message: the file begins as the input does
+    is_standard_output,  // the could-not-create message: standard output writes to it
 };
 // Its message, and on standard error the reason behind `name` as typed, as
 // the system's reasons follow a failure: "lumpjack: copy.wad: holds the

@@ -68,6 +68,13 @@ platform_file *open_output(const char *name);
 // Whether the files open as `a` and `b` are one.
 sameness same_file(const platform_file *a, const platform_file *b);
 
+// Which of standard output and standard error lead to `file`, a file to
+// create, as open_input tells it for the input: a terminal or another
+// device that holds no file's bytes never counts. A stream that cannot be
+// told apart from it counts as leading to it; `told` is false when
+// standard output cannot.
+standard_streams streams_leading_to(const platform_file *file);
+
 // Cuts a file opened by open_output to length 0 (a device or a pipe is
 // left alone). False when the system refuses.
 bool empty_file(platform_file *file);

@@ -136,10 +136,13 @@ void fail(file_failure what, const char *name, const char *given)
 
 // ---- A file to create refused for a reason of the program's own
 
-void fail(refusal, const char *name)
+void fail(refusal why, const char *name)
 {
-    say(text::cannot_overwrite_input);
-    warn(std::string(name) + ": holds the input's bytes");
+    if (why == refusal::holds_input_bytes)
+        say(text::cannot_overwrite_input);
+    else
+        print(FILE_FAILURES[static_cast<int>(file_failure::cannot_create)], shown(name).c_str());
+    warn(std::string(name) + (why == refusal::holds_input_bytes ? ": holds the input's bytes" : ": it is standard output"));
     end_run(255);
 }
 

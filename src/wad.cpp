@@ -196,6 +196,20 @@ bool stream_holds_input_bytes(standard_stream stream, platform_file *input)
     return holds;
 }
 
+// Ends the run when standard output or error writes to the file to create,
+// `file` as `name`: the program's messages would be mixed into its bytes.
+// Standard error that does, or may, gets nothing, the refusal included.
+void refuse_standard_stream_file(const platform_file *file, const char *name)
+{
+    standard_streams streams = streams_leading_to(file);
+    if (streams.error)
+        mute_errors();
+    if (streams.output && streams.told)
+        fail(refusal::is_standard_output, name);
+    if (streams.output || streams.error)
+        fail(file_failure::cannot_create, name, name);
+}
+
 }  // namespace
 
 platform_file *create_output(const char *name)
@@ -212,6 +226,7 @@ platform_file *create_output(const char *name)
     refuse_unless_another_file(same_file(file, fp), name);
     if (holds_input_bytes(fp, file))
         fail(refusal::holds_input_bytes, name);
+    refuse_standard_stream_file(file, name);
     return file;
 }
 

@@ -83,14 +83,17 @@ enum class repeated {
     cut_off,              // no later write gets out, on standard output or error
     muted,                // as passed_over, and nothing is written to standard error from then on
     refuses,              // the standard streams cannot be told from the input either: refused there
+    refused_muted,        // ends as a single failure does, and standard error cannot be told from the
+                          // file to create either: nothing is written to it
     stand_in_fails,       // the open for writing alone, which stands in for it, fails too
 };
 
 enum class role {
     descriptor_check, terminal_check, name_lookup, output_guard, error_guard, stream_pairing, stream_content,
     input_open, input_check, header_read, search_read, listing_read, answer_read, stdout_write, stderr_write,
-    input_identity, output_open_readable, output_open, output_identity, output_content, output_check,
-    output_emptying, input_size, lump_read, output_write, output_close, input_close, unknown,
+    input_identity, output_open_readable, output_open, output_identity, output_content, output_stream_check,
+    output_stdout_guard, output_stderr_guard, output_check, output_emptying, input_size, lump_read, output_write,
+    output_close, input_close, unknown,
 };
 
 struct rule {
@@ -98,6 +101,9 @@ struct rule {
     const char *is;
     outcome on_eintr, on_error;  // failing once with EINTR; with EIO or ENOSPC
     repeated on_every_later;
+    // A single failure leaves standard error untold from the file to
+    // create: nothing is written to it.
+    bool mutes = false;
 };
 
 constexpr outcome COMPLETES{ending::completes};
@@ -158,6 +164,15 @@ const rule RULES[] = {
      reports(message::cannot_create), reports(message::cannot_create), repeated::same},
     {role::output_content, "a look at or a read of the file to create or the input to compare their bytes",
      COMPLETES, COMPLETES, repeated::passed_over},
+    // Standard output or error that may be the file to create would mix
+    // the program's messages into it: the file is refused, and standard
+    // error that may be it gets nothing.
+    {role::output_stream_check, "the fstat of the file to create that tells it from the standard streams",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted, true},
+    {role::output_stdout_guard, "the comparison of standard output with the file to create",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted},
+    {role::output_stderr_guard, "the comparison of standard error with the file to create",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted, true},
     {role::output_check, "the fstat of the file to create before it is emptied", reports(message::cannot_empty),
      reports(message::cannot_empty), repeated::same},
     {role::output_emptying, "the truncation of the file to create", COMPLETES, reports(message::cannot_empty),
@@ -514,11 +529,16 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
             bool after_input = previous != nullptr && previous->seen.name == "newfstatat" &&
                                previous->seen.args.size() > 1 &&
                                ((input >= 0 && previous->seen.fd() == input) || previous->seen.args[1] == input_path);
+            // Those of the file to create, right after its own, tell it from them.
             if (fd == 1 && after_input) {
                 what = role::output_guard;
             } else if (fd == 2 && is_call_to(previous, "newfstatat", 1) && previous->what == role::output_guard) {
                 what = role::error_guard;
                 reading_back = true;
+            } else if (fd == 1 && previous != nullptr && previous->what == role::output_stream_check) {
+                what = role::output_stdout_guard;
+            } else if (fd == 2 && previous != nullptr && previous->what == role::output_stdout_guard) {
+                what = role::output_stderr_guard;
             } else {
                 what = role::stream_pairing;
             }
@@ -543,10 +563,13 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
             input_checked = true;
         } else if (name == "newfstatat" && fd == output && output >= 0) {
             // The one right before the truncation sees whether the file can
-            // be emptied; the first tells it from the input, the next
+            // be emptied, the one before those of the standard streams tells
+            // it from them; the first tells it from the input, the next
             // measures it to compare its bytes with the input's.
             if (is_call_to(next, "ftruncate", output))
                 what = role::output_check;
+            else if (is_call_to(next, "newfstatat", 1))
+                what = role::output_stream_check;
             else
                 what = output_identified ? role::output_content : role::output_identity;
             output_identified = true;
@@ -637,6 +660,7 @@ verdict once(const traced_run &t, std::size_t at, const injected_error &error)
     const rule &r = rule_of(c.what);
     verdict v = ending_at(t, at, error.number == EINTR ? r.on_eintr : r.on_error, c.printed, error.number);
     v.stdout_untold = v.expected.how == ending::refuses && c.seen.name == "newfstatat" && c.seen.fd() == 1;
+    v.errors_muted = r.mutes;
     return v;
 }
 
@@ -672,6 +696,8 @@ verdict every_later(const traced_run &t, std::size_t from)
             return muted_if(muted, ending_at(t, i, r.on_error, v.printed, v.error));
         case repeated::refuses:
             return muted_if(muted, ending_at(t, i, {ending::refuses}, v.printed, v.error));
+        case repeated::refused_muted:
+            return muted_if(true, ending_at(t, i, r.on_error, v.printed, v.error));
         case repeated::stand_in_fails:
             return muted_if(muted, ending_at(t, i, reports(message::cannot_create), v.printed, v.error));
         case repeated::cut_off:

@@ -381,6 +381,56 @@ TEST(StandardStreams, StreamsOntoACopyOfTheInputAreTheInput)
     }
 }
 
+// Standard output that writes to the file to create would mix the run's
+// messages into its bytes: that file is refused once it is open, before
+// anything is written to it or it is emptied, with the reason on standard
+// error; where standard error writes to it, the refusal says nothing
+// there. A device that holds no file's bytes is no such file.
+TEST(StandardStreams, AFileToCreateThatAStandardStreamWritesToIsRefused)
+{
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const std::string extract_refused = EXTRACT_QUESTIONS + searching("V.WAD", "MAPINFO") + FOUND;
+    const struct {
+        const char *what;
+        std::string option, redirections, answer;
+        std::string log;  // where standard output goes: the log's name, or "" for the pipe
+        std::string out, err;
+        bool posix_only = false;
+    } cases[] = {
+        {"-e, standard output's file", "-e", ">log", "log", "log", extract_refused + cannot_create("log"),
+         is_standard_output("log")},
+        {"-n, standard output's file", "-n", ">log", "log", "log", CREATE_FIRST_QUESTION + cannot_create("log"),
+         is_standard_output("log")},
+        {"-e, appended to, by another name", "-e", ">>log", "./log", "log",
+         "earlier lines\n" + extract_refused + cannot_create("./log"), is_standard_output("./log")},
+        {"-e, standard error's file", "-e", "2>log", "log", "", extract_refused + cannot_create("log"), ""},
+        {"-n, standard output's and error's file", "-n", ">log 2>&1", "log", "log",
+         CREATE_FIRST_QUESTION + cannot_create("log"), ""},
+        {"-e, standard output's pipe", "-e", "", "/dev/stdout", "", extract_refused + cannot_create("/dev/stdout"),
+         is_standard_output("/dev/stdout"), true},
+        {"-e, the null device", "-e", ">/dev/null", "/dev/null", "", "", "", true},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;  // /dev/stdout and /dev/null
+        scratch dir;
+        dir.write("v.wad", game);
+        if (c.redirections == ">>log")
+            dir.write("log", "earlier lines" + line_end());
+        run_options options{dir.path(), c.answer + "\nmapinfo\n"};
+        options.redirections = c.redirections;
+        result r = run({"v.wad", c.option}, options);
+        const bool completes = c.answer == "/dev/null";
+        EXPECT_EQ(r.status, completes ? 0 : 255) << c.what;
+        EXPECT_EQ(c.log.empty() ? r.out : as_read(dir.read("log")), c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        if (c.redirections == "2>log") {
+            EXPECT_EQ(dir.read("log"), "") << c.what;
+        }
+        EXPECT_EQ(dir.read("v.wad"), game) << c.what;
+    }
+}
+
 // A warning starts on a line of its own, also where standard error and
 // standard output are one pipe or file and the last line has no line break.
 TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)

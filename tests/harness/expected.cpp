@@ -51,6 +51,11 @@ std::string holds_input_bytes(const std::string &given)
     return "lumpjack: " + given + ": holds the input's bytes\n";
 }
 
+std::string is_standard_output(const std::string &given)
+{
+    return "lumpjack: " + given + ": it is standard output\n";
+}
+
 std::string standard_output_untold(const std::string &shown_name)
 {
     return "lumpjack: " + shown_name + ": standard output cannot be told apart from the input file\n";

@@ -98,20 +98,22 @@ bool same_identity(const seen &a, const seen &b)
     return x.st_ino == y.st_ino || on_overlay(a) || on_overlay(b);
 }
 
-// A standard stream can change the input unless it is a terminal or
-// another device, which holds no file's bytes.
-standard_streams streams_leading_to(const seen &input)
+// A standard stream writes into `file` (the input, a file to create)
+// unless that is a terminal or another device, which holds no file's bytes.
+standard_streams streams_leading_to(const seen &file)
 {
     standard_streams found;
-    if (S_ISCHR(input.info.st_mode))
+    if (S_ISCHR(file.info.st_mode))
         return found;
     seen stream;
     stream.fd = STDOUT_FILENO;
     bool told = fstat(stream.fd, &stream.info) == 0;
-    found.output = !told || same_identity(stream, input);
+    if (!told)
+        keep_failure();
+    found.output = !told || same_identity(stream, file);
     found.told = told;
     stream.fd = STDERR_FILENO;
-    found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, input);
+    found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, file);
     return found;
 }
 
@@ -232,6 +234,17 @@ sameness same_file(const platform_file *a, const platform_file *b)
         return sameness::unknown;
     }
     return same_identity(x, y) ? sameness::same : sameness::different;
+}
+
+standard_streams streams_leading_to(const platform_file *file)
+{
+    seen output;
+    output.fd = file->handle;
+    if (fstat(output.fd, &output.info) != 0) {
+        keep_failure();
+        return UNTOLD;
+    }
+    return streams_leading_to(output);
 }
 
 // Through /proc, the descriptor's own file opened anew, for reading.

@@ -191,8 +191,9 @@ bool system_path(const char *name, std::wstring &path)
     return true;
 }
 
-// The input's identity is known here; a standard stream on a disk whose
-// identity is not counts as leading to it.
+// Which standard streams write into a file (the input, a file to create)
+// whose identity is known here; a standard stream on a disk whose identity
+// is not counts as leading to it.
 standard_streams streams_leading_to(kind input_kind, const identity &input)
 {
     standard_streams found;
@@ -202,6 +203,8 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
         return found;
     identity stream;
     kind output = identify(GetStdHandle(STD_OUTPUT_HANDLE), stream);
+    if (output == kind::unknown)
+        keep_failure();
     found.output = output == kind::unknown || (output == kind::disk_file && same_identity(stream, input));
     found.told = output != kind::unknown;
     kind error = identify(GetStdHandle(STD_ERROR_HANDLE), stream);
@@ -331,6 +334,13 @@ sameness same_file(const platform_file *a, const platform_file *b)
     }
     bool same = a_kind == kind::disk_file && b_kind == kind::disk_file && same_identity(x, y);
     return same ? sameness::same : sameness::different;
+}
+
+standard_streams streams_leading_to(const platform_file *file)
+{
+    identity id;
+    kind file_kind = identify(file->handle, id);
+    return streams_leading_to(file_kind, id);
 }
 
 platform_file *open_standard_file(standard_stream stream)
