@@ -52,9 +52,10 @@ class Mirror:
             return struct.pack("<IIIIHHIIHHII", 7, min(minor, 31), readahead, 0, 16, 12, 1 << 17, 1, 0, 0, 0, 0) \
                 + bytes(24)
         if opcode == LOOKUP:
-            path = os.path.join(self.paths[node], body.split(b"\0", 1)[0].decode("utf-8", "surrogateescape"))
-            if not os.path.lexists(path):
-                return -2  # ENOENT
+            name = body.split(b"\0", 1)[0].decode("utf-8", "surrogateescape")
+            path = os.path.join(self.paths[node], name)
+            if name in (".", "..") or "/" in name or not os.path.lexists(path):
+                return -2  # ENOENT: nothing outside the folder is shown
             child = self.node_of(path)
             return struct.pack("<QQQQII", child, 0, 1, 1, 0, 0) + self.attr(child)
         if opcode == GETATTR:
