@@ -60,6 +60,17 @@ enum class file_failure {
 // denied".
 [[noreturn]] void fail(file_failure what, const char *name, const char *given = nullptr);
 
+// ---- A file to create refused for a reason of the program's own
+
+enum class refusal {
+    holds_input_bytes,   // the overwrite message: the file begins as the input does
+    is_standard_output,  // the could-not-create message: standard output writes to it
+};
+// Its message, and on standard error the reason behind `name` as typed, as
+// the system's reasons follow a failure: "lumpjack: copy.wad: holds the
+// input's bytes".
+[[noreturn]] void fail(refusal why, const char *name);
+
 // ---- Texts that hold what the run has
 
 void print_banner();
@@ -75,7 +86,13 @@ void print_created(const char *pwad_name);
 
 // ---- Standard error (behind "lumpjack: ")
 
-void warn_input_is_standard_output(const char *name, bool told);
+// Why standard output is taken for the input `name`.
+enum class output_as_input {
+    same_file,   // it is the input's file
+    same_bytes,  // its file begins as the input does
+    untold,      // it cannot be told apart from the input
+};
+void warn_input_is_standard_output(const char *name, output_as_input how);
 void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t count);
 void warn_header_cut_short(const char *name, std::size_t bytes);
 // The line that says standard output could not be written, and why.

@@ -71,11 +71,22 @@ std::size_t opened_path_length(const char *name);
 
 // Opens `name` for writing, creating it when it does not exist. An existing
 // file is never emptied here: empty_file does that once the caller is
-// ready. Null when it cannot be opened.
+// ready. A file that holds bytes already (a regular file, a block device)
+// is opened for reading as well where the system allows it, so that
+// read_at reads them; any other as before, for writing alone (a FIFO
+// opened for reading too would no longer wait for its reader). Null when
+// it cannot be opened for writing.
 platform_file *open_output(const char *name);
 
 // Whether the files open as `a` and `b` are one.
 sameness same_file(const platform_file *a, const platform_file *b);
+
+// Which of standard output and standard error lead to `file`, a file to
+// create, as open_input tells it for the input: a terminal or another
+// device that holds no file's bytes never counts. A stream that cannot be
+// told apart from it counts as leading to it; `told` is false when
+// standard output cannot.
+standard_streams streams_leading_to(const platform_file *file);
 
 // Cuts a file opened by open_output to length 0 (a device or a pipe is
 // left alone). False when the system refuses.
@@ -153,6 +164,12 @@ enum class stream_write {
 };
 enum class standard_stream { output, error };
 stream_write write_standard(standard_stream stream, const char *text, std::size_t size);
+
+// The file that standard output or error writes to, opened for reading,
+// so that its bytes can be compared; null where it holds none that can
+// be read back (a pipe, a terminal, another device than a block device)
+// or cannot be opened so.
+platform_file *open_standard_file(standard_stream stream);
 
 // True when standard input is a terminal (the console on Windows).
 bool input_is_terminal();

@@ -135,6 +135,18 @@ void fail(file_failure what, const char *name, const char *given)
     end_run(255);
 }
 
+// ---- A file to create refused for a reason of the program's own
+
+void fail(refusal why, const char *name)
+{
+    if (why == refusal::holds_input_bytes)
+        say(text::cannot_overwrite_input);
+    else
+        print(FILE_FAILURES[static_cast<int>(file_failure::cannot_create)], shown(name).c_str());
+    warn(std::string(name) + (why == refusal::holds_input_bytes ? ": holds the input's bytes" : ": it is standard output"));
+    end_run(255);
+}
+
 // ---- Texts that hold what the run has
 
 void print_banner()
@@ -238,10 +250,14 @@ std::string choices_question(const tab_choices &found)
 
 // ---- Standard error
 
-void warn_input_is_standard_output(const char *name, bool told)
+void warn_input_is_standard_output(const char *name, output_as_input how)
 {
-    warn(std::string(name) + (told ? ": input file is standard output"
-                                   : ": standard output cannot be told apart from the input file"));
+    const char *const REASONS[] = {
+        ": input file is standard output",
+        ": standard output holds the input file's bytes",
+        ": standard output cannot be told apart from the input file",
+    };
+    warn(name + std::string(REASONS[static_cast<int>(how)]));
 }
 
 void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t count)

@@ -154,6 +154,57 @@ void refuse_unless_another_file(sameness found, const char *name)
     }
 }
 
+// The start of a file that tells whether it holds the input's bytes, and
+// the fewest bytes that tell anything.
+constexpr std::size_t COMPARED_BYTES = 65536;
+constexpr std::size_t FEWEST_COMPARED = 12;
+unsigned char input_start[COMPARED_BYTES], other_start[COMPARED_BYTES];
+
+// Whether `other` begins with the bytes that `input` begins with, compared
+// over as many of the first 64 KiB as the shorter of the two holds, at
+// least 12. This tells the input wherever its identity is hidden (a FUSE
+// mirror, an overlay that copied up only its metadata, a loop device over
+// it), and a copy of it too. A file without a length (a pipe, a terminal)
+// or that cannot be read is never read here, and holds none of them.
+bool holds_input_bytes(platform_file *input, platform_file *other)
+{
+    std::uint64_t other_size = 0, input_size = 0;
+    if (!size_of(other, other_size) || other_size < FEWEST_COMPARED || !size_of(input, input_size))
+        return false;
+    std::uint64_t shorter = other_size < input_size ? other_size : input_size;
+    std::size_t size = shorter < COMPARED_BYTES ? static_cast<std::size_t>(shorter) : COMPARED_BYTES;
+    if (size < FEWEST_COMPARED || read_at(input, 0, input_start, size).got != size ||
+        read_at(other, 0, other_start, size).got != size)
+        return false;
+    return std::memcmp(input_start, other_start, size) == 0;
+}
+
+// Whether the file that standard output or error writes to holds the
+// bytes that `input` begins with.
+bool stream_holds_input_bytes(standard_stream stream, platform_file *input)
+{
+    platform_file *file = open_standard_file(stream);
+    if (file == nullptr)
+        return false;
+    bool holds = holds_input_bytes(input, file);
+    close_file(file);
+    return holds;
+}
+
+// Ends the run when standard output or error writes to the file to create,
+// `file` as `name`: the program's messages would be mixed into its bytes.
+// Standard error that does, or may, gets nothing, the refusal included.
+void refuse_standard_stream_file(const platform_file *file, const char *name)
+{
+    standard_streams streams = streams_leading_to(file);
+    if (streams.error)
+        mute_errors();
+    if (streams.output && streams.told)
+        fail(refusal::is_standard_output, name);
+    if (streams.output || streams.error)
+        fail(file_failure::cannot_create, name, name);
+}
+
 }  // namespace
 
 platform_file *create_output(const char *name)
@@ -166,8 +217,11 @@ platform_file *create_output(const char *name)
     platform_file *file = open_output(name);
     if (file == nullptr)
         fail(file_failure::cannot_create, name, name);
-    // Left as it was either way: the run's end closes it.
+    // Left as it was in every case: the run's end closes it.
     refuse_unless_another_file(same_file(file, fp), name);
+    if (holds_input_bytes(fp, file))
+        fail(refusal::holds_input_bytes, name);
+    refuse_standard_stream_file(file, name);
     return file;
 }
 
@@ -175,12 +229,20 @@ platform_file *open_guarded_input()
 {
     standard_streams streams;
     platform_file *file = open_input(typed_filename, streams);
+    output_as_input how = streams.told ? output_as_input::same_file : output_as_input::untold;
+    if (file != nullptr) {
+        streams.error = streams.error || stream_holds_input_bytes(standard_stream::error, file);
+        if (!streams.output && stream_holds_input_bytes(standard_stream::output, file)) {
+            streams.output = true;
+            how = output_as_input::same_bytes;
+        }
+    }
     if (streams.error)
         mute_errors();
     if (streams.output) {
         // What was printed before the input was known never reaches it.
         discard_output();
-        warn_input_is_standard_output(filename, streams.told);
+        warn_input_is_standard_output(filename, how);
         end_run(255);
     }
     return file;

@@ -167,6 +167,62 @@ TEST(Create, ReplacesAnExistingFileAndWrapsAWadWhole)
     EXPECT_EQ(dir.read("GAME.WAD"), game);
 }
 
+// An existing file that begins with the input's bytes is the input, by
+// whatever name: compared over as many of the first 64 KiB as the shorter
+// of the two holds, at least 12. It is refused and kept as it was; any
+// other is replaced. A file that may be written but not read cannot be
+// compared, and is another file.
+TEST(Create, AFileThatBeginsWithTheInputsBytesIsTheInput)
+{
+    const std::string raw = pattern(70000, 9);
+    auto changed_at = [](std::string bytes, std::size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 1);
+        return bytes;
+    };
+    const struct {
+        const char *what;
+        std::string raw, existing;
+        bool refused;
+        bool unreadable = false;
+    } cases[] = {
+        {"the same 12 bytes", raw.substr(0, 12), raw.substr(0, 12), true},
+        {"the same 11 bytes, too few to tell", raw.substr(0, 11), raw.substr(0, 11), false},
+        {"a longer file that begins with the input", raw.substr(0, 12), raw.substr(0, 40), true},
+        {"a shorter file that the input begins with", raw.substr(0, 100), raw.substr(0, 12), true},
+        {"a shorter file of 11 bytes", raw.substr(0, 100), raw.substr(0, 11), false},
+        {"another first byte", raw.substr(0, 100), changed_at(raw.substr(0, 100), 0), false},
+        {"another last byte", raw.substr(0, 100), changed_at(raw.substr(0, 100), 99), false},
+        {"another byte at the end of the first 64 KiB", raw, changed_at(raw, 65535), false},
+        {"other bytes only beyond the first 64 KiB", raw, changed_at(raw, 65536), true},
+        {"the same bytes, but not to be read", raw.substr(0, 100), raw.substr(0, 100), false, true},
+    };
+    for (const auto &c : cases) {
+        if (c.unreadable && windows_build())
+            continue;  // permission bits
+        scratch dir;
+        dir.write("in.raw", c.raw);
+        dir.write("o.wad", c.existing);
+        run_options options{dir.path(), "o.wad\nlump\n"};
+        if (c.unreadable) {
+            chmod(dir.at("o.wad").c_str(), 0222);
+            options.wrapper = as_unprivileged_user(dir.path());
+        }
+        result r = run({"in.raw", "-n"}, options);
+        if (c.refused) {
+            EXPECT_EQ(r.out, CREATE_FIRST_QUESTION + CANNOT_OVERWRITE) << c.what;
+            EXPECT_EQ(r.err, holds_input_bytes("o.wad")) << c.what;
+            EXPECT_EQ(r.status, 255) << c.what;
+            EXPECT_EQ(dir.read("o.wad"), c.existing) << c.what;
+        } else {
+            EXPECT_EQ(r.out, created("IN.RAW", "LUMP", "o.wad")) << c.what;
+            EXPECT_EQ(r.err, "") << c.what;
+            EXPECT_EQ(r.status, 0) << c.what;
+            EXPECT_EQ(dir.read("o.wad"), pwad_of(c.raw, "LUMP")) << c.what;
+        }
+        EXPECT_EQ(dir.read("in.raw"), c.raw) << c.what;
+    }
+}
+
 // An existing file named as the PWAD keeps its bytes until the new header
 // is written: a run that ends before that leaves it as it was.
 TEST(Create, AnExistingFileIsKeptUntilTheHeaderIsWritten)
@@ -296,20 +352,10 @@ TEST(Create, ABlockDeviceIsWrappedWhole)
     scratch dir;
     const std::string data = pattern(65536, 5);
     dir.write("disk.img", data);
-    std::string device;
-    {
-        std::string command = "losetup -f --show '" + dir.at("disk.img") + "' 2>/dev/null";
-        std::FILE *found = popen(command.c_str(), "r");
-        char line[256] = {};
-        if (found != nullptr && std::fgets(line, sizeof line, found) != nullptr)
-            device = std::string(line, strcspn(line, "\n"));
-        if (found != nullptr)
-            pclose(found);
-    }
-    if (device.empty())
+    loop_device device(dir.at("disk.img"));
+    if (device.path().empty())
         GTEST_SKIP() << "no loop device can be made here";
-    result r = run({device, "-n"}, {dir.path(), "o.wad\ndisk\n"});
-    std::system(("losetup -d " + device).c_str());
+    result r = run({device.path(), "-n"}, {dir.path(), "o.wad\ndisk\n"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(dir.read("o.wad"), pwad_of(data, "DISK"));
 }

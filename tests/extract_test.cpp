@@ -184,34 +184,38 @@ TEST(Extract, RefusesToOverwriteTheInputThroughASymbolicLink)
 
 // An overlay file system shows a file of its lower folder under another
 // device, with the same inode, size and time: the lower path still leads
-// to the input. The overlay is mounted in a namespace of the run's own.
-// Through an overlay, the merged file is the lower one under another
-// device: neither -e nor -n may write it by the lower name, nor a listing
-// append to it. The lower layer is the scratch folder's; `mount` mounts
-// the overlay at "merged" in the run's own namespace. False when it cannot.
-bool expect_overlay_refused(const std::string &mount)
+// to the input. Through an overlay, the merged file is the lower one under
+// another device: neither -e nor -n may write it by the lower name, nor a
+// listing append to it. The lower layer is the scratch folder's; `set_up`
+// mounts the overlay at "merged" in a namespace of the run's own, made by
+// unshare with `flags`. Where only the bytes tell (`by_bytes`), standard
+// error says so. False when the overlay cannot be mounted.
+bool expect_overlay_refused(const std::string &flags, const std::string &set_up, bool by_bytes = false)
 {
     scratch dir;
     for (const char *folder : {"lower", "upper", "work", "merged"})
         EXPECT_EQ(mkdir(dir.at(folder).c_str(), 0755), 0);
     const std::string bytes = wad("PWAD", {{"DATA", "payload"}});
     dir.write("lower/x.wad", bytes);
-    dir.write("lower/x.raw", "raw bytes");
-    if (std::system(("cd '" + dir.path() + "' && unshare -rm sh -c '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+    dir.write("lower/x.raw", "raw bytes of a lump");
+    if (std::system(("cd '" + dir.path() + "' && unshare " + flags + " sh -c '" + set_up + "' >/dev/null 2>&1").c_str()) !=
+        0)
         return false;
     const struct {
         std::vector<std::string> args;
         std::string answers, redirections, refused, err;
     } cases[] = {
         {{"merged/x.wad", "-e"}, "lower/x.wad\nDATA\n", "",
-         searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE, ""},
-        {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE, ""},
-        {{"merged/x.wad", "-l"}, "", ">>lower/x.wad", "", input_is_standard_output("MERGED/X.WAD")},
+         searched("MERGED/X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE, by_bytes ? holds_input_bytes("lower/x.wad") : ""},
+        {{"merged/x.raw", "-n"}, "lower/x.raw\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE,
+         by_bytes ? holds_input_bytes("lower/x.raw") : ""},
+        {{"merged/x.wad", "-l"}, "", ">>lower/x.wad", "",
+         by_bytes ? standard_output_holds_input("MERGED/X.WAD") : input_is_standard_output("MERGED/X.WAD")},
     };
     for (const auto &c : cases) {
         const std::string what = c.args[0] + " " + c.args[1];
         run_options options{dir.path(), c.answers};
-        options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\"", "sh"};
+        options.wrapper = {"unshare", flags, "sh", "-c", set_up + " && exec \"$@\"", "sh"};
         options.redirections = c.redirections;
         result r = run(c.args, options);
         EXPECT_EQ(r.out, c.refused) << what;
@@ -219,14 +223,14 @@ bool expect_overlay_refused(const std::string &mount)
         EXPECT_EQ(r.status, 255) << what;
     }
     EXPECT_EQ(dir.read("lower/x.wad"), bytes);
-    EXPECT_EQ(dir.read("lower/x.raw"), "raw bytes");
+    EXPECT_EQ(dir.read("lower/x.raw"), "raw bytes of a lump");
     return true;
 }
 
 TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
 {
     POSIX_ONLY("an overlay file system");
-    if (!expect_overlay_refused("mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged"))
+    if (!expect_overlay_refused("-rm", "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged"))
         GTEST_SKIP() << "no overlay mount in a namespace of its own here";
 }
 
@@ -235,31 +239,139 @@ TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlay)
 TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlayWithXino)
 {
     POSIX_ONLY("an overlay file system");
-    if (!expect_overlay_refused("mount -t tmpfs tmpfs upper && mkdir upper/u upper/w && "
-                                "mount -t overlay overlay -o lowerdir=lower,upperdir=upper/u,workdir=upper/w,xino=on "
-                                "merged && [ \"$(stat -c %i lower/x.wad)\" != \"$(stat -c %i merged/x.wad)\" ]"))
+    if (!expect_overlay_refused("-rm", "mount -t tmpfs tmpfs upper && mkdir upper/u upper/w && "
+                                       "mount -t overlay overlay -o lowerdir=lower,upperdir=upper/u,workdir=upper/w,"
+                                       "xino=on merged && [ \"$(stat -c %i lower/x.wad)\" != \"$(stat -c %i merged/x.wad)\" ]"))
         GTEST_SKIP() << "no overlay with xino=on over two file systems in a namespace of its own here";
 }
 
-// Size and time tell only through an overlay: off one, a copy with the
-// input's size and time to the nanosecond (cp -p makes one) is another
-// file, and is replaced as any other; also where the answers are read from
-// a file on an overlay, since the two files alone decide.
-TEST(Extract, ACopyWithTheInputsSizeAndTimeIsAnotherFile)
+// With metacopy=on, a change of the merged file's time copies up only its
+// metadata: the merged file has the upper's time and the lower's bytes, so
+// that neither its device, its inode nor its time tells; its bytes do.
+// Such an overlay takes root.
+TEST(Extract, RefusesToOverwriteTheInputSeenThroughAnOverlayWithMetacopy)
+{
+    POSIX_ONLY("an overlay file system");
+    if (!expect_overlay_refused("-m",
+                                "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work,metacopy=on "
+                                "merged && grep -q metacopy=on /proc/self/mountinfo && "
+                                "touch -h -d 2001-01-01 merged/x.wad merged/x.raw && "
+                                "[ \"$(stat -c %Y merged/x.wad)\" != \"$(stat -c %Y lower/x.wad)\" ]",
+                                true))
+        GTEST_SKIP() << "no overlay with metacopy=on in a mount namespace of its own here (it takes root)";
+}
+
+// A FUSE mirror of the input's folder that does not pass the real inode
+// numbers through shows the input under a device and an inode of its own,
+// with the real size and time: only its bytes tell. The mirror,
+// tests/fuse_mirror.py, answers /dev/fuse itself; it is mounted at "m" in a
+// mount namespace of the run's own, which takes root.
+TEST(Extract, RefusesToOverwriteTheInputSeenThroughAFuseMirror)
+{
+    POSIX_ONLY("a FUSE mount");
+    scratch dir;
+    ASSERT_EQ(mkdir(dir.at("real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.at("m").c_str(), 0755), 0);
+    const std::string bytes = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    dir.write("real/x.wad", bytes);
+    dir.write("real/x.raw", "raw bytes of a lump");
+    const std::vector<std::string> mirror = {"unshare", "-m", "python3",
+                                             std::string(LUMPJACK_SOURCE_DIR) + "/tests/fuse_mirror.py", "real", "m"};
+    std::string seen_apart = "cd '" + dir.path() + "' &&";
+    for (const std::string &word : mirror)
+        seen_apart += " '" + word + "'";
+    seen_apart += " sh -c '[ \"$(stat -c %d.%i real/x.wad)\" != \"$(stat -c %d.%i m/x.wad)\" ] && "
+                  "[ \"$(stat -c %i real/x.wad)\" != \"$(stat -c %i m/x.wad)\" ] && "
+                  "[ \"$(stat -c %s.%y real/x.wad)\" = \"$(stat -c %s.%y m/x.wad)\" ] && cmp -s real/x.wad m/x.wad' "
+                  ">/dev/null 2>&1";
+    if (access("/dev/fuse", R_OK | W_OK) != 0 || std::system(seen_apart.c_str()) != 0)
+        GTEST_SKIP() << "no FUSE mount in a mount namespace of its own here (it takes root, /dev/fuse and python3)";
+    const struct {
+        std::vector<std::string> args;
+        std::string answers, redirections, refused, err;
+    } cases[] = {
+        {{"m/x.wad", "-e"}, "real/x.wad\nmapinfo\n", "", searched("M/X.WAD", "MAPINFO") + FOUND + CANNOT_OVERWRITE,
+         holds_input_bytes("real/x.wad")},
+        {{"m/x.raw", "-n"}, "real/x.raw\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE,
+         holds_input_bytes("real/x.raw")},
+        {{"m/x.wad", "-l"}, "", ">>real/x.wad", "", standard_output_holds_input("M/X.WAD")},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.args[0] + " " + c.args[1];
+        run_options options{dir.path(), c.answers};
+        options.wrapper = mirror;
+        options.redirections = c.redirections;
+        result r = run(c.args, options);
+        EXPECT_EQ(r.out, c.refused) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(r.status, 255) << what;
+    }
+    EXPECT_EQ(dir.read("real/x.wad"), bytes);
+    EXPECT_EQ(dir.read("real/x.raw"), "raw bytes of a lump");
+}
+
+// A loop device over the input is its bytes under a block device of its
+// own: named as the file to create, or as standard output, it is refused.
+// Only root can make one; it shows its file's whole 512-byte sectors.
+TEST(Extract, RefusesToOverwriteTheInputThroughALoopDevice)
+{
+    POSIX_ONLY("loop devices");
+    scratch dir;
+    const std::string bytes = wad("PWAD", {{"DATA", pattern(4000)}});
+    const std::string raw = pattern(3000, 3);
+    dir.write("x.wad", bytes);
+    dir.write("x.raw", raw);
+    loop_device over_wad(dir.at("x.wad")), over_raw(dir.at("x.raw"));
+    if (over_wad.path().empty() || over_raw.path().empty())
+        GTEST_SKIP() << "no loop device can be made here (it takes root)";
+    const std::string &wad_device = over_wad.path(), &raw_device = over_raw.path();
+    const struct {
+        std::vector<std::string> args;
+        std::string answers, redirections, refused, err;
+    } cases[] = {
+        {{"x.wad", "-e"}, wad_device + "\nDATA\n", "", searched("X.WAD", "DATA") + FOUND + CANNOT_OVERWRITE,
+         holds_input_bytes(wad_device)},
+        {{"x.raw", "-n"}, raw_device + "\nDATA\n", "", CREATE_FIRST_QUESTION + CANNOT_OVERWRITE,
+         holds_input_bytes(raw_device)},
+        {{"x.wad", "-l"}, "", ">" + wad_device, "", standard_output_holds_input("X.WAD")},
+    };
+    for (const auto &c : cases) {
+        const std::string what = c.args[0] + " " + c.args[1];
+        run_options options{dir.path(), c.answers};
+        options.redirections = c.redirections;
+        result r = run(c.args, options);
+        EXPECT_EQ(r.out, c.refused) << what;
+        EXPECT_EQ(r.err, c.err) << what;
+        EXPECT_EQ(r.status, 255) << what;
+    }
+    EXPECT_EQ(dir.read("x.wad"), bytes);
+    EXPECT_EQ(dir.read("x.raw"), raw);
+}
+
+// Size and time tell only through an overlay: off one, a file with the
+// input's size and time to the nanosecond but other bytes is another file,
+// and is replaced as any other; also where the answers are read from a
+// file on an overlay, since the two files alone decide. A copy with the
+// input's bytes (cp -p makes one) begins as the input does, and is refused.
+TEST(Extract, OnlyAFileWithTheInputsSizeTimeAndBytesIsTheInput)
 {
     POSIX_ONLY("times to the nanosecond and file systems");
     const std::string mount = "mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=work merged";
     const struct {
         const char *what;
-        bool answers_on_overlay;
-    } cases[] = {{"answers on a pipe", false}, {"answers from a file on an overlay", true}};
+        bool same_bytes, answers_on_overlay;
+    } cases[] = {
+        {"other bytes, answers on a pipe", false, false},
+        {"other bytes, answers from a file on an overlay", false, true},
+        {"the same bytes", true, false},
+    };
     bool skipped = false;
     for (const auto &c : cases) {
         scratch dir;
         if (dir.on_overlay())
             GTEST_SKIP() << "the scratch folder is itself on an overlay, where size and time tell";
         const std::string bytes = wad("PWAD", {{"DATA", std::string(20, 'd')}});
-        dir.write_with_copy("g.wad", bytes, "copy.raw");
+        const std::string copy = dir.write_with_copy("g.wad", bytes, "copy.raw", c.same_bytes);
         run_options options{dir.path(), "copy.raw\nDATA\n"};
         if (c.answers_on_overlay) {
             for (const char *folder : {"lower", "upper", "work", "merged"})
@@ -274,9 +386,16 @@ TEST(Extract, ACopyWithTheInputsSizeAndTimeIsAnotherFile)
             options.wrapper = {"unshare", "-rm", "sh", "-c", mount + " && exec \"$@\" <merged/answers.txt", "sh"};
         }
         result r = run({"g.wad", "-e"}, options);
-        EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw")) << c.what;
-        EXPECT_EQ(r.status, 0) << c.what;
-        EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd')) << c.what;
+        if (c.same_bytes) {
+            EXPECT_EQ(r.out, searched("G.WAD", "DATA") + FOUND + CANNOT_OVERWRITE) << c.what;
+            EXPECT_EQ(r.err, holds_input_bytes("copy.raw")) << c.what;
+            EXPECT_EQ(r.status, 255) << c.what;
+            EXPECT_EQ(dir.read("copy.raw"), copy) << c.what;
+        } else {
+            EXPECT_EQ(r.out, extracted("G.WAD", "DATA", "copy.raw")) << c.what;
+            EXPECT_EQ(r.status, 0) << c.what;
+            EXPECT_EQ(dir.read("copy.raw"), std::string(20, 'd')) << c.what;
+        }
         EXPECT_EQ(dir.read("g.wad"), bytes) << c.what;
     }
     if (skipped)

@@ -83,12 +83,16 @@ enum class repeated {
     cut_off,              // no later write gets out, on standard output or error
     muted,                // as passed_over, and nothing is written to standard error from then on
     refuses,              // the standard streams cannot be told from the input either: refused there
+    refused_muted,        // ends as a single failure does, and standard error cannot be told from the
+                          // file to create either: nothing is written to it
+    stand_in_fails,       // the open for writing alone, which stands in for it, fails too
 };
 
 enum class role {
-    descriptor_check, terminal_check, name_lookup, output_guard, error_guard, stream_pairing, input_open,
-    input_check, header_read, search_read, listing_read, answer_read, stdout_write, stderr_write, input_identity,
-    output_open, output_identity, output_check, output_emptying, input_size, lump_read, output_write,
+    descriptor_check, terminal_check, name_lookup, output_guard, error_guard, stream_pairing, stream_content,
+    input_open, input_check, header_read, search_read, listing_read, answer_read, stdout_write, stderr_write,
+    input_identity, output_open_readable, output_open, output_identity, output_content, output_stream_check,
+    output_stdout_guard, output_stderr_guard, output_check, output_emptying, input_size, lump_read, output_write,
     output_close, input_close, unknown,
 };
 
@@ -97,6 +101,9 @@ struct rule {
     const char *is;
     outcome on_eintr, on_error;  // failing once with EINTR; with EIO or ENOSPC
     repeated on_every_later;
+    // A single failure leaves standard error untold from the file to
+    // create: nothing is written to it.
+    bool mutes = false;
 };
 
 constexpr outcome COMPLETES{ending::completes};
@@ -129,6 +136,12 @@ const rule RULES[] = {
      {ending::error_lost}, repeated::muted},
     {role::stream_pairing, "the comparison of standard error with standard output", COMPLETES, COMPLETES,
      repeated::passed_over},
+    // A file whose bytes cannot be read back is not compared with the
+    // input's: the look, the open, the reads and the close of standard
+    // output's or error's file, and of the file to create, decide nothing
+    // when they fail.
+    {role::stream_content, "a read-back of the file of standard output or error to compare it with the input",
+     COMPLETES, COMPLETES, repeated::passed_over},
     {role::input_open, "the open of the input", COMPLETES, reports(message::cannot_open), repeated::same},
     // The input just opened that cannot be looked at is not opened; its
     // name then tells whether a standard stream leads to it, as when the
@@ -142,9 +155,24 @@ const rule RULES[] = {
     {role::stdout_write, "a write to standard output", COMPLETES, {ending::stdout_fails}, repeated::cut_off},
     {role::input_identity, "the fstat of the input that tells it from the file to create",
      reports(message::cannot_create), reports(message::cannot_create), repeated::same},
+    // An existing file is opened for reading too where it can be; the
+    // open for writing alone stands in where that fails.
+    {role::output_open_readable, "the open of the file to create for reading and writing", COMPLETES, COMPLETES,
+     repeated::stand_in_fails},
     {role::output_open, "the open of the file to create", COMPLETES, reports(message::cannot_create), repeated::same},
     {role::output_identity, "the fstat of the file to create that tells it from the input",
      reports(message::cannot_create), reports(message::cannot_create), repeated::same},
+    {role::output_content, "a look at or a read of the file to create or the input to compare their bytes",
+     COMPLETES, COMPLETES, repeated::passed_over},
+    // Standard output or error that may be the file to create would mix
+    // the program's messages into it: the file is refused, and standard
+    // error that may be it gets nothing.
+    {role::output_stream_check, "the fstat of the file to create that tells it from the standard streams",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted, true},
+    {role::output_stdout_guard, "the comparison of standard output with the file to create",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted},
+    {role::output_stderr_guard, "the comparison of standard error with the file to create",
+     reports(message::cannot_create), reports(message::cannot_create), repeated::refused_muted, true},
     {role::output_check, "the fstat of the file to create before it is emptied", reports(message::cannot_empty),
      reports(message::cannot_empty), repeated::same},
     {role::output_emptying, "the truncation of the file to create", COMPLETES, reports(message::cannot_empty),
@@ -449,8 +477,11 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
     }
 
     const std::string input_path = "\"" + s.input_name + "\"", output_path = "\"" + s.output_name + "\"";
-    int input = -1, output = -1;
-    bool input_checked = false, header_read = false;
+    int input = -1, output = -1, reader = -1;
+    bool input_checked = false, header_read = false, output_identified = false, emptied = false;
+    // Right after the guards of the standard streams, their files are read
+    // back where they hold bytes, to compare them with the input's.
+    bool reading_back = false;
     std::size_t printed = 0;
     t.output_opened = t.output_emptied = t.output_closed = t.calls.size();
     t.stdout_is_input = s.stdout_is_input;
@@ -463,7 +494,18 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
         const std::string &name = seen.name;
         role &what = c.what;
         c.printed = printed;
-        if (name == "fcntl" && fd >= 0 && fd <= 2 && seen.args.size() == 2 && seen.args[1] == "F_GETFD") {
+        if (reading_back) {
+            const bool reopened = name == "openat" && seen.args.size() > 1 && starts_with(seen.args[1], "\"/proc/self/fd/");
+            reading_back = (name == "newfstatat" && (fd == 1 || fd == 2)) || reopened ||
+                           (reader >= 0 && (fd == reader || (name == "pread64" && fd == input)));
+            if (reopened)
+                reader = static_cast<int>(seen.result);
+            else if (name == "close" && fd == reader)
+                reader = -1;
+        }
+        if (reading_back) {
+            what = role::stream_content;
+        } else if (name == "fcntl" && fd >= 0 && fd <= 2 && seen.args.size() == 2 && seen.args[1] == "F_GETFD") {
             what = role::descriptor_check;
         } else if (name == "ioctl" && fd >= 0 && fd <= 2 && seen.args.size() > 1 && seen.args[1] == "TCGETS") {
             what = role::terminal_check;
@@ -473,7 +515,7 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
             input = static_cast<int>(seen.result);
         } else if (name == "openat" && seen.args.size() > 2 && !s.output_name.empty() && seen.args[1] == output_path &&
                    seen.args[2].find("O_CREAT") != std::string::npos) {
-            what = role::output_open;
+            what = starts_with(seen.args[2], "O_RDWR") ? role::output_open_readable : role::output_open;
             output = static_cast<int>(seen.result);
             t.output_opened = i;
         } else if (name == "newfstatat" && seen.args.size() > 1 && seen.args[0] == "AT_FDCWD" &&
@@ -487,33 +529,58 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
             bool after_input = previous != nullptr && previous->seen.name == "newfstatat" &&
                                previous->seen.args.size() > 1 &&
                                ((input >= 0 && previous->seen.fd() == input) || previous->seen.args[1] == input_path);
-            if (fd == 1 && after_input)
+            // Those of the file to create, right after its own, tell it from them.
+            if (fd == 1 && after_input) {
                 what = role::output_guard;
-            else if (fd == 2 && is_call_to(previous, "newfstatat", 1) && previous->what == role::output_guard)
+            } else if (fd == 2 && is_call_to(previous, "newfstatat", 1) && previous->what == role::output_guard) {
                 what = role::error_guard;
-            else
+                reading_back = true;
+            } else if (fd == 1 && previous != nullptr && previous->what == role::output_stream_check) {
+                what = role::output_stdout_guard;
+            } else if (fd == 2 && previous != nullptr && previous->what == role::output_stdout_guard) {
+                what = role::output_stderr_guard;
+            } else {
                 what = role::stream_pairing;
+            }
         } else if (name == "newfstatat" && fd == input && input >= 0) {
             // The first checks what was opened; one followed by those of the
             // standard streams compares them with it; before the file to
-            // create is opened, and right after that file's own, one tells
-            // that file from it; after, one gives the raw file's length.
+            // create is opened, and right after that file's first, one tells
+            // that file from it; right after its second, and before the
+            // reads that compare their bytes, one measures the input; after,
+            // one gives the raw file's length.
+            const bool after_output = output >= 0 && is_call_to(previous, "newfstatat", output);
             if (!input_checked)
                 what = role::input_check;
             else if (is_call_to(next, "newfstatat", 1))
                 what = role::output_guard;
-            else if (output < 0 || (output >= 0 && is_call_to(previous, "newfstatat", output)))
+            else if (after_output && previous->what == role::output_content && is_call_to(next, "pread64", input))
+                what = role::output_content;
+            else if (output < 0 || (after_output && previous->what == role::output_identity))
                 what = role::input_identity;
             else
                 what = role::input_size;
             input_checked = true;
         } else if (name == "newfstatat" && fd == output && output >= 0) {
             // The one right before the truncation sees whether the file can
-            // be emptied; the other tells it from the input.
-            what = is_call_to(next, "ftruncate", output) ? role::output_check : role::output_identity;
+            // be emptied, the one before those of the standard streams tells
+            // it from them; the first tells it from the input, the next
+            // measures it to compare its bytes with the input's.
+            if (is_call_to(next, "ftruncate", output))
+                what = role::output_check;
+            else if (is_call_to(next, "newfstatat", 1))
+                what = role::output_stream_check;
+            else
+                what = output_identified ? role::output_content : role::output_identity;
+            output_identified = true;
         } else if (name == "ftruncate" && fd == output && output >= 0) {
             what = role::output_emptying;
             t.output_emptied = i;
+            emptied = true;
+        } else if (name == "pread64" && output >= 0 && !emptied && (fd == input || fd == output)) {
+            // Once the file to create is open, and until it is emptied, its
+            // start and the input's are read to compare them.
+            what = role::output_content;
         } else if (name == "pread64" && fd == input && input >= 0) {
             // A WAD's header is its first read, its directory follows until
             // the file to create is opened, the lump after that.
@@ -593,6 +660,7 @@ verdict once(const traced_run &t, std::size_t at, const injected_error &error)
     const rule &r = rule_of(c.what);
     verdict v = ending_at(t, at, error.number == EINTR ? r.on_eintr : r.on_error, c.printed, error.number);
     v.stdout_untold = v.expected.how == ending::refuses && c.seen.name == "newfstatat" && c.seen.fd() == 1;
+    v.errors_muted = r.mutes;
     return v;
 }
 
@@ -628,6 +696,10 @@ verdict every_later(const traced_run &t, std::size_t from)
             return muted_if(muted, ending_at(t, i, r.on_error, v.printed, v.error));
         case repeated::refuses:
             return muted_if(muted, ending_at(t, i, {ending::refuses}, v.printed, v.error));
+        case repeated::refused_muted:
+            return muted_if(true, ending_at(t, i, r.on_error, v.printed, v.error));
+        case repeated::stand_in_fails:
+            return muted_if(muted, ending_at(t, i, reports(message::cannot_create), v.printed, v.error));
         case repeated::cut_off:
             // When writes fail for good the run ends there, or else at the
             // first write to the file being created, or at its end.
@@ -1197,11 +1269,12 @@ TEST(Faults, AMissingInputIsMissingWhenItsFolderCannotBeRead)
 }
 
 #ifdef __linux__
-// Off an overlay, standard output appended to a copy with the input's
-// size and time to the nanosecond is another file than the input, and
-// takes the listing, as any other file does; and the message, where the
-// input opened cannot be looked at (and is looked at again by its name).
-TEST(Faults, StandardOutputOnACopyWithTheInputsSizeAndTimeIsAnotherFile)
+// Off an overlay, standard output appended to a file with the input's
+// size and time to the nanosecond but other bytes is another file than the
+// input, and takes the listing, as any other file does; and the message,
+// where the input opened cannot be looked at (and is looked at again by
+// its name).
+TEST(Faults, StandardOutputOnAFileWithTheInputsSizeAndTimeButOtherBytesIsAnotherFile)
 {
     POSIX_ONLY("times to the nanosecond and file systems");
     const std::string bytes = wad("PWAD", numbered_lumps(3));

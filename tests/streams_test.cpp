@@ -359,6 +359,98 @@ TEST(StandardStreams, ErrorThatLeadsToTheInputIsNeverWritten)
     EXPECT_EQ(dir.read("v.wad"), game) << "the failure of standard output went into the WAD";
 }
 
+// A standard stream whose file begins with the input's bytes (a copy of
+// it, or the input itself seen by a way that hides its identity) counts as
+// the input: standard output ends the run before anything is written,
+// standard error gets nothing. A file with the input's size and time but
+// other bytes is another file. The shell's redirections under Wine are
+// handles that cannot be opened again for reading: the Windows build is
+// tested from cmd (Windows.StandardOutputOntoACopyOfTheInputIsRefused).
+TEST(StandardStreams, StreamsOntoACopyOfTheInputAreTheInput)
+{
+    POSIX_ONLY("files of standard streams opened again for reading");
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const std::string cut = wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16);
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string redirections, answers;
+        bool same_bytes;
+        int status;
+        std::string err, appended;
+    } cases[] = {
+        {"-l, standard output", {"v.wad", "-l"}, ">>copy", "", true, 255, standard_output_holds_input("V.WAD"), ""},
+        {"-n, standard output", {"v.wad", "-n"}, ">>copy", "m.wad\nmapinfo\n", true, 255,
+         standard_output_holds_input("V.WAD"), ""},
+        {"-l, standard output with other bytes", {"v.wad", "-l"}, ">>copy", "", false, 0, "",
+         listing_head("V.WAD", "PWAD", 1) + entry_line("MAPINFO", 9, 12)},
+        {"-l, standard error", {"cut.wad", "-l"}, "2>>copy", "", true, 0, "", ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string input = c.args[0] == "cut.wad" ? cut : game;
+        const std::string copy = dir.write_with_copy(c.args[0], input, "copy", c.same_bytes);
+        run_options options{dir.path(), c.answers};
+        options.redirections = c.redirections;
+        result r = run(c.args, options);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(dir.read("copy"), copy + c.appended) << c.what;
+        EXPECT_EQ(dir.read(c.args[0]), input) << c.what;
+        EXPECT_FALSE(dir.exists("m.wad")) << c.what;
+    }
+}
+
+// Standard output that writes to the file to create would mix the run's
+// messages into its bytes: that file is refused once it is open, before
+// anything is written to it or it is emptied, with the reason on standard
+// error; where standard error writes to it, the refusal says nothing
+// there. A device that holds no file's bytes is no such file.
+TEST(StandardStreams, AFileToCreateThatAStandardStreamWritesToIsRefused)
+{
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const std::string extract_refused = EXTRACT_QUESTIONS + searching("V.WAD", "MAPINFO") + FOUND;
+    const struct {
+        const char *what;
+        std::string option, redirections, answer;
+        std::string log;  // where standard output goes: the log's name, or "" for the pipe
+        std::string out, err;
+        bool posix_only = false;
+    } cases[] = {
+        {"-e, standard output's file", "-e", ">log", "log", "log", extract_refused + cannot_create("log"),
+         is_standard_output("log")},
+        {"-n, standard output's file", "-n", ">log", "log", "log", CREATE_FIRST_QUESTION + cannot_create("log"),
+         is_standard_output("log")},
+        {"-e, appended to, by another name", "-e", ">>log", "./log", "log",
+         "earlier lines\n" + extract_refused + cannot_create("./log"), is_standard_output("./log")},
+        {"-e, standard error's file", "-e", "2>log", "log", "", extract_refused + cannot_create("log"), ""},
+        {"-n, standard output's and error's file", "-n", ">log 2>&1", "log", "log",
+         CREATE_FIRST_QUESTION + cannot_create("log"), ""},
+        {"-e, standard output's pipe", "-e", "", "/dev/stdout", "", extract_refused + cannot_create("/dev/stdout"),
+         is_standard_output("/dev/stdout"), true},
+        {"-e, the null device", "-e", ">/dev/null", "/dev/null", "", "", "", true},
+    };
+    for (const auto &c : cases) {
+        if (c.posix_only && windows_build())
+            continue;  // /dev/stdout and /dev/null
+        scratch dir;
+        dir.write("v.wad", game);
+        if (c.redirections == ">>log")
+            dir.write("log", "earlier lines" + line_end());
+        run_options options{dir.path(), c.answer + "\nmapinfo\n"};
+        options.redirections = c.redirections;
+        result r = run({"v.wad", c.option}, options);
+        const bool completes = c.answer == "/dev/null";
+        EXPECT_EQ(r.status, completes ? 0 : 255) << c.what;
+        EXPECT_EQ(c.log.empty() ? r.out : as_read(dir.read("log")), c.out) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        if (c.redirections == "2>log") {
+            EXPECT_EQ(dir.read("log"), "") << c.what;
+        }
+        EXPECT_EQ(dir.read("v.wad"), game) << c.what;
+    }
+}
+
 // A warning starts on a line of its own, also where standard error and
 // standard output are one pipe or file and the last line has no line break.
 TEST(StandardStreams, AWarningSharingStandardOutputStartsItsOwnLine)

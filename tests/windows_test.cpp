@@ -291,8 +291,21 @@ TEST(Windows, InAConsoleWindowOfItsOwnTheRunWaitsForAKey)
     virtual_display screen;
     if (screen.name().empty())
         GTEST_SKIP() << "no X display to be had (Xvfb)";
+    const char *prefix = std::getenv("WINEPREFIX");
+    const char *server = std::getenv("LUMPJACK_WINESERVER");
+    if (prefix == nullptr || server == nullptr)
+        GTEST_SKIP() << "run by the Windows leg, which names Wine's prefix and server";
     scratch dir;
     dir.write("E.WAD", wad("PWAD", {{"DATA", "bytes"}}));
+    // A Wine of its own, a copy of the leg's prefix with a server of its
+    // own: the leg's desktop was made without a display, and windows can
+    // be shown only on a desktop made with one.
+    const std::string own_prefix = dir.at("prefix");
+    ASSERT_EQ(std::system(("cp -a '" + std::string(prefix) + "' '" + own_prefix + "'").c_str()), 0);
+    struct server_stop {
+        std::string command;
+        ~server_stop() { std::system(command.c_str()); }
+    } stop{"WINEPREFIX='" + own_prefix + "' '" + server + "' -k 2>/dev/null"};
     const struct {
         const char *what;
         std::string started;  // what start runs, in a window of its own
@@ -310,7 +323,7 @@ TEST(Windows, InAConsoleWindowOfItsOwnTheRunWaitsForAKey)
             command += " '" + word + "'";
         command += " start /wait " + c.started;
         run_options options{dir.path()};
-        options.env = {"DISPLAY=" + screen.name()};
+        options.env = {"DISPLAY=" + screen.name(), "WINEPREFIX=" + own_prefix};
         options.wrapper = {"sh", "-c", command, "sh"};
         options.timeout_ms = c.waits ? 60000 : 20000;
         std::atomic<bool> ended{false};
@@ -555,6 +568,42 @@ TEST(Windows, NamesFromAnAnswerFileShowOnTheConsoleAsTheyAre)
     EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " E.WAD -e <answers.txt", &screen), 0);
     EXPECT_EQ(dir.read("\xc3\xa9t\xc3\xa9.lmp"), "map MAP01");
     EXPECT_NE(screen.find("\n" + created("\xc3\xa9t\xc3\xa9.lmp")), std::string::npos) << screen;
+}
+
+// Standard output or error redirected by cmd onto a copy of the input is
+// opened again for reading and compared: it counts as the input. Standard
+// output ends the run before anything is written to it; standard error
+// gets nothing. Another file is written to.
+TEST(Windows, StandardOutputOntoACopyOfTheInputIsRefused)
+{
+    WINDOWS_ONLY();
+    const std::string game = wad("PWAD", {{"MAPINFO", "map MAP01"}});
+    const std::string cut = wad("PWAD", numbered_lumps(3)).substr(0, 12 + 6 + 16);
+    const struct {
+        const char *what;
+        std::string input, redirections;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"standard output", "V.WAD", ">>copy 2>err.txt", 255, standard_output_holds_input("V.WAD")},
+        {"standard error", "CUT.WAD", ">NUL 2>>copy", 0, ""},
+    };
+    for (const auto &c : cases) {
+        scratch dir;
+        const std::string bytes = c.input == "CUT.WAD" ? cut : game;
+        dir.write(c.input, bytes);
+        dir.write("copy", bytes);
+        EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " " + c.input + " -l " + c.redirections), c.status)
+            << c.what;
+        EXPECT_EQ(dir.read("copy"), bytes) << c.what;
+        EXPECT_EQ(as_read(dir.read("err.txt")), c.err) << c.what;
+        EXPECT_EQ(dir.read(c.input), bytes) << c.what;
+    }
+    scratch dir;
+    dir.write("V.WAD", game);
+    dir.write("other", "earlier lines\r\n");
+    EXPECT_EQ(run_in_cmd(dir, "437", windows_path(program()) + " V.WAD -l >>other"), 0);
+    EXPECT_EQ(as_read(dir.read("other")), "earlier lines\n" + listing_head("V.WAD", "PWAD", 1) + entry_line("MAPINFO", 9, 12));
 }
 
 // Tab at the console's questions completes as cmd does: each Tab puts the

@@ -18,6 +18,7 @@ WINEPREFIX="$windows_build/wineprefix"
 . "$(dirname "$0")/../cmake/wine-env.sh"
 export LUMPJACK_PROGRAM="$windows_build/lumpjack.exe"
 export LUMPJACK_LAUNCHER="$wine"
+export LUMPJACK_WINESERVER="$wineserver"
 
 [ -f "$LUMPJACK_PROGRAM" ] || { echo "wine_leg.sh: no $LUMPJACK_PROGRAM; run make windows" >&2; exit 1; }
 

@@ -82,6 +82,8 @@ adapt("(it is a pipe or a terminal)" "(it is a pipe or a device)")
 adapt("See section 8 for how names are found on a case-sensitive file system."
       "See section 8 for names and letter case on Windows.")
 adapt("(./, a" "(.\\, a")
+adapt("    (a FUSE mirror of its folder, an overlay, a loop device over it).\n"
+      "    (a mirror of its folder).\n")
 adapt("A pipe whose reader has gone (| head)\n" "A pipe whose reader has gone\n")
 adapt("lumpjack: game.wad: Permission denied" "lumpjack: game.wad: Access is denied")
 adapt("    full disk, a quota, /dev/full); standard error says why (\"No space\n    left on device\"). The file is incomplete: delete it, make room and run\n    again."

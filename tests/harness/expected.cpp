@@ -41,6 +41,21 @@ std::string input_is_standard_output(const std::string &shown_name)
     return "lumpjack: " + shown_name + ": input file is standard output\n";
 }
 
+std::string standard_output_holds_input(const std::string &shown_name)
+{
+    return "lumpjack: " + shown_name + ": standard output holds the input file's bytes\n";
+}
+
+std::string holds_input_bytes(const std::string &given)
+{
+    return "lumpjack: " + given + ": holds the input's bytes\n";
+}
+
+std::string is_standard_output(const std::string &given)
+{
+    return "lumpjack: " + given + ": it is standard output\n";
+}
+
 std::string standard_output_untold(const std::string &shown_name)
 {
     return "lumpjack: " + shown_name + ": standard output cannot be told apart from the input file\n";

@@ -84,8 +84,15 @@ bool prompt_before(std::uint64_t index);
 // line end: one that is the input, one that cannot be told apart from it,
 // and its failure, with the system's reason when it gave one.
 std::string input_is_standard_output(const std::string &shown_name);
+std::string standard_output_holds_input(const std::string &shown_name);
 std::string standard_output_untold(const std::string &shown_name);
 std::string standard_output_failed(const std::string &reason);
+
+// The lines on standard error that say why a file to create, named `given`
+// as typed, was refused, each with its line end: it begins with the
+// input's bytes; standard output writes to it.
+std::string holds_input_bytes(const std::string &given);
+std::string is_standard_output(const std::string &given);
 
 // The end of a run in a console window of its own (Windows).
 inline const std::string CLOSE_WINDOW_PROMPT = "\nPress any key to close this window . . . ";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -68,11 +69,12 @@ void scratch::write(const std::string &name, const std::string &bytes) const
         throw std::runtime_error("cannot write " + at(name));
 }
 
-std::string scratch::write_with_copy(const std::string &name, const std::string &bytes,
-                                     const std::string &copy_name) const
+std::string scratch::write_with_copy(const std::string &name, const std::string &bytes, const std::string &copy_name,
+                                     bool same_bytes) const
 {
     std::string copy = bytes;
-    copy.back() = static_cast<char>(copy.back() ^ 1);
+    if (!same_bytes)
+        copy.back() = static_cast<char>(copy.back() ^ 1);
     write(name, bytes);
     write(copy_name, copy);
     const timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
@@ -113,6 +115,24 @@ std::vector<std::string> scratch::names() const
     std::sort(found.begin(), found.end());
     return found;
 }
+
+loop_device::loop_device(const std::string &path)
+{
+    std::FILE *found = popen(("losetup -f --show '" + path + "' 2>/dev/null").c_str(), "r");
+    if (found == nullptr)
+        return;
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, found) != nullptr)
+        path_.assign(line, std::strcspn(line, "\n"));
+    pclose(found);
+}
+
+loop_device::~loop_device()
+{
+    if (!path_.empty())
+        std::system(("losetup -d '" + path_ + "'").c_str());
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -19,10 +19,11 @@ public:
     std::string at(const std::string &name) const { return path_ + "/" + name; }
     void write(const std::string &name, const std::string &bytes) const;
     // Writes `bytes` as `name` and, as `copy_name`, another file of the same
-    // size (its last byte changed) and both of the same modification time to
-    // the nanosecond, as cp -p makes a copy; the copy's bytes.
-    std::string write_with_copy(const std::string &name, const std::string &bytes,
-                                const std::string &copy_name) const;
+    // size (its last byte changed, unless `same_bytes`) and both of the same
+    // modification time to the nanosecond, as cp -p makes a copy; the copy's
+    // bytes.
+    std::string write_with_copy(const std::string &name, const std::string &bytes, const std::string &copy_name,
+                                bool same_bytes = false) const;
     std::string read(const std::string &name) const;
     bool exists(const std::string &name) const;
     // Names in the folder, sorted.
@@ -30,6 +31,19 @@ public:
     // Whether the folder lies on an overlay file system, where a file with
     // the input's size and time counts as the input.
     bool on_overlay() const;
+
+private:
+    std::string path_;
+};
+
+// A loop device over the file `path`, detached afterwards; its path is
+// empty where none can be made (losetup takes root).
+class loop_device : no_copies {
+public:
+    explicit loop_device(const std::string &path);
+    ~loop_device();
+
+    const std::string &path() const { return path_; }
 
 private:
     std::string path_;

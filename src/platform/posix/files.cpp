@@ -99,20 +99,22 @@ bool same_identity(const seen &a, const seen &b)
     return x.st_ino == y.st_ino || on_overlay(a) || on_overlay(b);
 }
 
-// A standard stream can change the input unless it is a terminal or
-// another device, which holds no file's bytes.
-standard_streams streams_leading_to(const seen &input)
+// A standard stream writes into `file` (the input, a file to create)
+// unless that is a terminal or another device, which holds no file's bytes.
+standard_streams streams_leading_to(const seen &file)
 {
     standard_streams found;
-    if (S_ISCHR(input.info.st_mode))
+    if (S_ISCHR(file.info.st_mode))
         return found;
     seen stream;
     stream.fd = STDOUT_FILENO;
     bool told = fstat(stream.fd, &stream.info) == 0;
-    found.output = !told || same_identity(stream, input);
+    if (!told)
+        keep_failure();
+    found.output = !told || same_identity(stream, file);
     found.told = told;
     stream.fd = STDERR_FILENO;
-    found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, input);
+    found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, file);
     return found;
 }
 
@@ -194,11 +196,33 @@ std::size_t opened_path_length(const char *name)
     return std::strlen(name);
 }
 
-platform_file *open_output(const char *name)
+namespace {
+
+int open_retrying(const char *name, int flags)
 {
     int fd;
-    while ((fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
+    while ((fd = open(name, flags | O_NOCTTY | O_CLOEXEC, 0666)) < 0 && errno == EINTR) {
     }
+    return fd;
+}
+
+bool holds_bytes(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) || S_ISBLK(info.st_mode);
+}
+
+}  // namespace
+
+// Where reading is refused, or fails for any other reason, the open for
+// writing alone decides, with its own reason.
+platform_file *open_output(const char *name)
+{
+    struct stat info {};
+    int fd = -1;
+    if (stat(name, &info) == 0 && holds_bytes(info))
+        fd = open_retrying(name, O_RDWR | O_CREAT);
+    if (fd < 0)
+        fd = open_retrying(name, O_WRONLY | O_CREAT);
     if (fd < 0) {
         keep_failure();
         return nullptr;
@@ -216,6 +240,33 @@ sameness same_file(const platform_file *a, const platform_file *b)
         return sameness::unknown;
     }
     return same_identity(x, y) ? sameness::same : sameness::different;
+}
+
+standard_streams streams_leading_to(const platform_file *file)
+{
+    seen output;
+    output.fd = file->handle;
+    if (fstat(output.fd, &output.info) != 0) {
+        keep_failure();
+        return UNTOLD;
+    }
+    return streams_leading_to(output);
+}
+
+// Through /proc, the descriptor's own file opened anew, for reading.
+platform_file *open_standard_file(standard_stream stream)
+{
+    const int fd = stream == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !holds_bytes(info))
+        return nullptr;
+#ifdef __linux__
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+#else
+    const std::string path = "/dev/fd/" + std::to_string(fd);
+#endif
+    int reader = open_retrying(path.c_str(), O_RDONLY);
+    return reader < 0 ? nullptr : file_of(reader);
 }
 
 // A folder's entries as readdir gives them; an entry of unknown type (some

@@ -192,8 +192,9 @@ bool system_path(const char *name, std::wstring &path)
     return true;
 }
 
-// The input's identity is known here; a standard stream on a disk whose
-// identity is not counts as leading to it.
+// Which standard streams write into a file (the input, a file to create)
+// whose identity is known here; a standard stream on a disk whose identity
+// is not counts as leading to it.
 standard_streams streams_leading_to(kind input_kind, const identity &input)
 {
     standard_streams found;
@@ -203,6 +204,8 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
         return found;
     identity stream;
     kind output = identify(GetStdHandle(STD_OUTPUT_HANDLE), stream);
+    if (output == kind::unknown)
+        keep_failure();
     found.output = output == kind::unknown || (output == kind::disk_file && same_identity(stream, input));
     found.told = output != kind::unknown;
     kind error = identify(GetStdHandle(STD_ERROR_HANDLE), stream);
@@ -307,10 +310,16 @@ sameness names_same_file(const char *name, const platform_file *input)
     return same ? sameness::same : sameness::different;
 }
 
+// Where reading is refused, or fails for any other reason, the open for
+// writing alone decides, with its own reason. A read moves the file's
+// pointer, which empty_file puts back at the start before anything is
+// written.
 platform_file *open_output(const char *name)
 {
     std::wstring wide;
-    HANDLE file = open_path(name, wide, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = open_path(name, wide, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE && !wide.empty())
+        file = open_path(name, wide, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file != INVALID_HANDLE_VALUE)
         return file_of(file);
     keep_failure();
@@ -333,6 +342,22 @@ sameness same_file(const platform_file *a, const platform_file *b)
     }
     bool same = a_kind == kind::disk_file && b_kind == kind::disk_file && same_identity(x, y);
     return same ? sameness::same : sameness::different;
+}
+
+standard_streams streams_leading_to(const platform_file *file)
+{
+    identity id;
+    kind file_kind = identify(file->handle, id);
+    return streams_leading_to(file_kind, id);
+}
+
+platform_file *open_standard_file(standard_stream stream)
+{
+    HANDLE handle = GetStdHandle(stream == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
+        return nullptr;
+    HANDLE reader = ReOpenFile(handle, GENERIC_READ, SHARE_ALL, 0);
+    return reader == INVALID_HANDLE_VALUE ? nullptr : file_of(reader);
 }
 
 void each_folder_entry(const std::string &folder,
