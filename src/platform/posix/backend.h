@@ -34,6 +34,43 @@ void keep_terminal_mode();
 // may have scrolled away.
 bool resumed_after_stop();
 
+// How long the bytes after the first one of a key (an escape sequence, a
+// UTF-8 character) may take to arrive: an Escape typed alone is told apart
+// from a cursor key's sequence by this.
+constexpr int FOLLOWING_BYTE_WAIT_MS = 40;
+
+// Bytes typed on the terminal `fd`, one at a time, each read tried again
+// when a signal interrupts it; a byte read that begins the next key is
+// kept for the next read.
+struct typed_bytes {
+    int fd = -1;
+    // When set, every wait is a poll, which a signal always ends, and this
+    // is called as each wait ends (to draw again after a stop).
+    void (*after_wait)() = nullptr;
+    int kept = -1;
+
+    // The next byte, waiting for it up to `wait_ms` (-1: as long as it
+    // takes); false on a time-out, at the end of input (a hang-up) and on
+    // an error.
+    bool next(unsigned char &byte, int wait_ms);
+    // The next byte of the same key, when it comes within
+    // FOLLOWING_BYTE_WAIT_MS and `belongs` says it is one; any other byte
+    // is kept.
+    template <typename Belongs>
+    bool next_of_key(unsigned char &byte, Belongs belongs)
+    {
+        if (!next(byte, FOLLOWING_BYTE_WAIT_MS))
+            return false;
+        if (belongs(byte))
+            return true;
+        kept = byte;
+        return false;
+    }
+    // The bytes of the UTF-8 character that `lead` begins, as far as they
+    // come and belong to it.
+    std::string character(unsigned char lead);
+};
+
 // The line editor on the terminal of standard input: false when there is
 // none to be had (the plain line is read then).
 bool editor_available();

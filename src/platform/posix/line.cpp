@@ -4,13 +4,11 @@
 // of the WAD's lump names, with the choices the program gives.
 #include <dlfcn.h>
 #include <histedit.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -72,9 +70,6 @@ const answer_help *help;
 // What the Tabs of this answer have found so far.
 shell_tab tabs;
 
-// How long the rest of a character may take to arrive after its first byte.
-constexpr int CHARACTER_WAIT_MS = 40;
-
 // The editor's characters hold the bytes typed: each character by the
 // UTF-8 rule, and each byte that begins none as KEPT_BYTE + the byte, so
 // that an answer is byte for byte as typed, whatever the bytes and the
@@ -118,36 +113,21 @@ wchar_t *prompt_of(EditLine *)
     return &prompt_text[0];
 }
 
-// One byte from the terminal, waiting for it up to `wait_ms` (-1: as long
-// as it takes); false on a time-out, at the end of input (a hang-up) and on
-// an error. The wait is a poll, which a signal always ends: after Ctrl-Z
-// and fg the question and the answer so far are drawn again.
-bool read_terminal_byte(EditLine *edit, unsigned char &byte, int wait_ms)
+// What is typed on the terminal of standard input. Every wait is a poll,
+// which a signal always ends: after Ctrl-Z and fg the question and the
+// answer so far are drawn again.
+void draw_again_after_stop()
 {
-    for (;;) {
-        pollfd ready{STDIN_FILENO, POLLIN, 0};
-        int answer = poll(&ready, 1, wait_ms);
-        if (resumed_after_stop())
-            libedit.el_wset(edit, EL_REFRESH);
-        if (answer < 0 && errno == EINTR)
-            continue;
-        if (answer <= 0)
-            return false;
-        ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got == 1)
-            return true;
-        if (got == 0 || errno != EINTR)
-            return false;
-    }
+    if (resumed_after_stop())
+        libedit.el_wset(editor, EL_REFRESH);
 }
+typed_bytes typed{STDIN_FILENO, draw_again_after_stop};
 
-// A byte read that was not part of the character before it.
-int pending_byte = -1;
 // The rest of a sequence that is not a character, one byte a character.
 std::wstring kept_bytes;
 
 // The editor's way to read a character: 1 with one, 0 at the end of input.
-int read_character(EditLine *edit, wchar_t *character)
+int read_character(EditLine *, wchar_t *character)
 {
     // The terminal is in the editor's mode for this key, the one to set
     // again when the program is continued after a stop: taken at every key,
@@ -160,24 +140,11 @@ int read_character(EditLine *edit, wchar_t *character)
         return 1;
     }
     unsigned char lead;
-    if (pending_byte >= 0) {
-        lead = static_cast<unsigned char>(pending_byte);
-        pending_byte = -1;
-    } else if (!read_terminal_byte(edit, lead, -1)) {
+    if (!typed.next(lead, -1)) {
         *character = 0;
         return 0;
     }
-    std::string bytes(1, static_cast<char>(lead));
-    std::size_t length = utf8_lead_length(lead);
-    unsigned char next;
-    while (bytes.size() < length && read_terminal_byte(edit, next, CHARACTER_WAIT_MS)) {
-        if (!utf8_follows(lead, bytes.size(), next)) {
-            pending_byte = next;
-            break;
-        }
-        bytes += static_cast<char>(next);
-    }
-    std::wstring text = as_characters(bytes);
+    std::wstring text = as_characters(typed.character(lead));
     *character = text[0];
     kept_bytes = text.substr(1);
     return 1;

@@ -1,5 +1,6 @@
 // POSIX: the terminal's mode while the program has it in one of its own,
-// put back on every way out.
+// put back on every way out, and the bytes typed on it.
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -171,4 +172,41 @@ void release_terminal()
     sigaction(SIGTSTP, &previous_actions[SIGTSTP], nullptr);
     sigaction(SIGCONT, &previous_actions[SIGCONT], nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+bool typed_bytes::next(unsigned char &byte, int wait_ms)
+{
+    if (kept >= 0) {
+        byte = static_cast<unsigned char>(kept);
+        kept = -1;
+        return true;
+    }
+    for (;;) {
+        if (wait_ms >= 0 || after_wait != nullptr) {
+            pollfd ready{fd, POLLIN, 0};
+            int answer = poll(&ready, 1, wait_ms);
+            if (after_wait != nullptr)
+                after_wait();
+            if (answer < 0 && errno == EINTR)
+                continue;
+            if (answer <= 0 || (ready.revents & POLLIN) == 0)
+                return false;
+        }
+        ssize_t got = read(fd, &byte, 1);
+        if (got == 1)
+            return true;
+        if (got == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+std::string typed_bytes::character(unsigned char lead)
+{
+    std::string bytes(1, static_cast<char>(lead));
+    const std::size_t length = utf8_lead_length(lead);
+    unsigned char byte;
+    while (bytes.size() < length &&
+           next_of_key(byte, [&](unsigned char b) { return utf8_follows(lead, bytes.size(), b); }))
+        bytes += static_cast<char>(byte);
+    return bytes;
 }
