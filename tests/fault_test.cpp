@@ -418,9 +418,11 @@ struct call {
 
 struct traced_run {
     std::vector<call> calls;
-    // The positions in `calls` of the open, the truncation and the close of
-    // the file to create, or calls.size().
+    // The positions in `calls` of the open, the emptying and the close of
+    // the file to create, or calls.size(). A file that holds no bytes is
+    // not truncated: it is empty from the fstat that finds so.
     std::size_t output_opened, output_emptied, output_closed;
+    bool output_truncated = false;
     bool stdout_is_input;
 };
 
@@ -450,7 +452,7 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
 
     const std::string input_path = "\"" + s.input_name + "\"", output_path = "\"" + s.output_name + "\"";
     int input = -1, output = -1;
-    bool input_checked = false, header_read = false;
+    bool input_checked = false, header_read = false, output_told = false;
     std::size_t printed = 0;
     t.output_opened = t.output_emptied = t.output_closed = t.calls.size();
     t.stdout_is_input = s.stdout_is_input;
@@ -508,12 +510,16 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
                 what = role::input_size;
             input_checked = true;
         } else if (name == "newfstatat" && fd == output && output >= 0) {
-            // The one right before the truncation sees whether the file can
-            // be emptied; the other tells it from the input.
-            what = is_call_to(next, "ftruncate", output) ? role::output_check : role::output_identity;
+            // The first tells the file from the input; the next sees whether
+            // it must be emptied, and is where an empty file counts as such.
+            what = output_told ? role::output_check : role::output_identity;
+            if (output_told)
+                t.output_emptied = i;
+            output_told = true;
         } else if (name == "ftruncate" && fd == output && output >= 0) {
             what = role::output_emptying;
             t.output_emptied = i;
+            t.output_truncated = true;
         } else if (name == "pread64" && fd == input && input >= 0) {
             // A WAD's header is its first read, its directory follows until
             // the file to create is opened, the lump after that.
@@ -710,6 +716,12 @@ public:
         EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << "the run without failures: standard output";
         EXPECT_EQ(r.err, s_.err) << "the run without failures";
         EXPECT_TRUE(same_bytes(output(), s_.output)) << "the run without failures: the file created";
+        // Only a file that holds bytes is truncated: on ext4 truncating one
+        // that is empty already makes its close wait for the disk.
+        if (!s_.output_name.empty() && s_.status == 0) {
+            EXPECT_EQ(t.output_truncated, s_.before.has_value() && !s_.before->empty())
+                << "the run without failures: the file to create is truncated only when it holds bytes";
+        }
         // The file created is closed before the run says that it is done,
         // so that a failure of that close is still reported (and swept).
         if (!s_.output_name.empty() && s_.status == 0) {
