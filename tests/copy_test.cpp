@@ -1,5 +1,5 @@
 // The block copy in-process: how it cuts a count into reads and writes, and
-// where the bytes go.
+// where the bytes go; and the writes that the program's copies make.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -152,6 +152,40 @@ TEST(BlockCopy, APipeIsCopiedOnFromWhereItIs)
     EXPECT_TRUE(close_file(output));
     EXPECT_TRUE(close_file(input));
     EXPECT_EQ(dir.read("output"), bytes.substr(10, 33000));
+}
+
+// The file that -e and -n create is written in blocks that end on its own
+// 32768-byte boundaries: -n's lump follows the 12 bytes of the header, so
+// its first block is 32756 bytes, and then the directory's 16.
+TEST(BlockCopy, TheFileCreatedIsWrittenInBlocksOnItsOwnBoundaries)
+{
+    NEEDS_STRACE();
+    const std::string data = test::pattern(100000, 3);
+    const struct {
+        std::string option, input, bytes, created;
+        std::vector<long long> writes;
+    } cases[] = {
+        {"-e", "G.WAD", test::wad("PWAD", {{"BIG", data}}), "out.raw", {32768, 32768, 32768, 1696}},
+        {"-n", "raw.bin", data, "out.wad", {12, 32756, 32768, 32768, 1708, 16}},
+    };
+    for (const auto &c : cases) {
+        test::scratch dir;
+        dir.write(c.input, c.bytes);
+        test::run_options options{dir.path(), c.created + "\nbig\n"};
+        test::result r;
+        const std::vector<std::string> calls = test::traced_calls("openat,write", {c.input, c.option}, options, &r);
+        ASSERT_EQ(r.status, 0) << c.option << "\n" << r.out << r.err;
+        int created = -1;
+        std::vector<long long> writes;
+        for (const std::string &line : calls) {
+            const test::traced_call call = test::parse_call(line);
+            if (call.name == "openat" && call.args.size() > 1 && call.args[1] == "\"" + c.created + "\"")
+                created = static_cast<int>(call.result);
+            else if (call.name == "write" && created >= 0 && call.fd() == created)
+                writes.push_back(call.result);
+        }
+        EXPECT_EQ(writes, c.writes) << c.option;
+    }
 }
 
 }  // namespace
