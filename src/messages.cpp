@@ -11,25 +11,45 @@
 
 namespace {
 
+// Each number from 0 to 99 as its two digits, the tens' in the low byte.
+struct digit_pairs {
+    std::uint16_t of[100];
+    constexpr digit_pairs() : of{}
+    {
+        for (int i = 0; i < 100; ++i)
+            of[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    }
+};
+constexpr digit_pairs DIGIT_PAIRS;
+
 // Appends `value` in decimal to `at`, right-aligned in `Width` columns as
-// printf's %*lld does, and returns where it ends: the digits put in from
-// the right of a field of blanks. A number wider than the field, or one
-// below zero, which only a damaged file holds, takes as many columns as it
-// needs.
+// printf's %*lld does, and returns where it ends. A number that fits the
+// field, as every intact entry's does, is made two digits a step from a
+// table, as the bytes of one word (column i in byte i) whose leading zeros
+// then become blanks: no division but by a constant, and no branch on its
+// digits. A number wider than the field, or one below zero, which only a
+// damaged file holds, takes as many columns as it needs.
 template <int Width>
 char *put_number(char *at, long long value)
 {
-    constexpr long long FIELD_LIMIT = Width == 6 ? 1000000 : 100000000;
     static_assert(Width == 6 || Width == 8, "the listing's two widths");
+    constexpr std::uint32_t FIELD_LIMIT = Width == 6 ? 1000000 : 100000000;
     if (value >= 0 && value < FIELD_LIMIT) {
-        std::memcpy(at, "        ", Width);
-        char *end = at + Width, *digit = end;
         std::uint32_t left = static_cast<std::uint32_t>(value);
-        do {
-            *--digit = static_cast<char>('0' + left % 10);
-            left /= 10;
-        } while (left != 0);
-        return end;
+        std::uint64_t field = 0;
+        for (int column = Width - 2; column >= 0; column -= 2) {
+            field |= std::uint64_t{DIGIT_PAIRS.of[left % 100]} << (8 * column);
+            left /= 100;
+        }
+        // The zeros in front of the first other digit, short of the last
+        // column, become blanks: '0' less 0x10. The lowest bit set in
+        // `differs` is in that digit's byte, or in the last column's.
+        const std::uint64_t differs = (field ^ 0x3030303030303030u) | std::uint64_t{0xff} << (8 * (Width - 1));
+        const std::uint64_t below = ~differs & (differs - 1);
+        field ^= below & 0x1010101010101010u;
+        for (int column = 0; column < Width; ++column)
+            at[column] = static_cast<char>(field >> (8 * column));
+        return at + Width;
     }
     char digits[24];
     int count = 0;
@@ -168,6 +188,8 @@ void print_listing_head(const char *name, const WADHEADER &header)
 // printable ASCII.
 void print_entry(const DIRENTRY &entry)
 {
+    // Taken before any byte is placed, which could otherwise be the entry's.
+    const long long size = as_signed(entry.length), offset = as_signed(entry.startaddr);
     char *at = put_text(output_room(96), "\n\tEntry: ");
     std::size_t length = lump_name_length(entry.name);
     static const bool to_terminal = output_is_terminal();
@@ -180,9 +202,9 @@ void print_entry(const DIRENTRY &entry)
         at += length;
     }
     at = put_text(at, "\t - Size: ");
-    at = put_number<6>(at, static_cast<long long>(as_signed(entry.length)));
+    at = put_number<6>(at, size);
     at = put_text(at, "\t - Offset: ");
-    at = put_number<8>(at, static_cast<long long>(as_signed(entry.startaddr)));
+    at = put_number<8>(at, offset);
     print_placed(at);
 }
 

@@ -77,6 +77,28 @@ TEST(Listing, NumbersTakeTheirWidthAndLargeValuesShowSigned)
               listing_head("C.WAD", "PWAD", -2147483647));
 }
 
+// Every count of digits that a field holds, with each digit in each
+// column, a zero inside a number and a field filled to its last column:
+// the lines are printf's.
+TEST(Listing, NumbersOfEveryLengthAreRightAlignedInTheirFields)
+{
+    const std::vector<std::uint32_t> sizes = {0,    1,    9,     10,     42,     99,     100,    101,    999, 1000,
+                                              1009, 9999, 10000, 10203, 99999, 100000, 123456, 908070, 999999};
+    const std::vector<std::uint32_t> offsets = {0,       7,        10,       99,       100,      4321,    10000,
+                                                56789,   100000,   607080,   999999,   1000000,  2345678, 9999999,
+                                                10000000, 12345678, 90000001, 98765432, 99999999};
+    std::string directory, out;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        directory += entry(offsets[i], sizes[i], "N" + std::to_string(i));
+        out += entry_line("N" + std::to_string(i), sizes[i], offsets[i]);
+    }
+    scratch dir;
+    dir.write("N.WAD", header("PWAD", static_cast<std::uint32_t>(sizes.size()), 12) + directory);
+    result r = run({"N.WAD", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("N.WAD", "PWAD", static_cast<long long>(sizes.size())) + out);
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(Listing, NamesAreShownAsStoredWhenOutputIsNotATerminal)
 {
     scratch dir;
