@@ -190,7 +190,7 @@ void print_entry(const DIRENTRY &entry)
 {
     // Taken before any byte is placed, which could otherwise be the entry's.
     const long long size = as_signed(entry.length), offset = as_signed(entry.startaddr);
-    char *at = put_text(output_room(96), "\n\tEntry: ");
+    char *at = put_text(output_room(), "\n\tEntry: ");
     std::size_t length = lump_name_length(entry.name);
     static const bool to_terminal = output_is_terminal();
     if (to_terminal) {

@@ -99,6 +99,32 @@ TEST(Listing, NumbersOfEveryLengthAreRightAlignedInTheirFields)
     EXPECT_EQ(r.status, 0);
 }
 
+// Output to a file goes out a whole buffer of 64 KiB at a time, so that
+// each write covers whole pages of the file; only the last is shorter.
+TEST(Listing, OutputToAFileIsWrittenInWholeBuffers)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    std::vector<lump> lumps = numbered_lumps(3000);
+    dir.write("P.WAD", wad("PWAD", lumps));
+    run_options options{dir.path()};
+    options.stdout_path = dir.at("list.txt");
+    result r;
+    const std::vector<std::string> calls = traced_calls("write", {"P.WAD", "-l"}, options, &r);
+    const std::string out = expected_listing("P.WAD", "PWAD", lumps);
+    EXPECT_EQ(dir.read("list.txt"), out);
+    std::vector<long long> writes;
+    for (const std::string &line : calls) {
+        const traced_call call = parse_call(line);
+        if (call.name == "write" && call.fd() == 1)
+            writes.push_back(call.result);
+    }
+    const std::size_t whole = out.size() / 65536;
+    std::vector<long long> expected(whole, 65536);
+    expected.push_back(static_cast<long long>(out.size() % 65536));
+    EXPECT_EQ(writes, expected);
+}
+
 TEST(Listing, NamesAreShownAsStoredWhenOutputIsNotATerminal)
 {
     scratch dir;
