@@ -99,14 +99,13 @@ bool write_record(platform_file *file, const DIRENTRY &entry)
     return write_all(file, bytes, sizeof bytes);
 }
 
-entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
+namespace {
+
+// An entry that is not in the block last read, whole: read with its block,
+// or on its own behind a block whose read failed. Out of line, so that the
+// read of the many entries in the block stays small enough to be inlined.
+[[gnu::noinline]] entry_read read_entry_from_file(std::uint32_t index, DIRENTRY &entry)
 {
-    // Most entries are in the block last read, whole.
-    std::uint32_t in_block = index - block_first;
-    if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
-        decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
-        return entry_read::read;
-    }
     entry = DIRENTRY{};
     if (block_entries == 0 || index < block_first || index - block_first >= block_entries)
         read_block_of(index);
@@ -126,6 +125,19 @@ entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
         return entry_read::read;
     }
     return r.failed ? entry_read::failed : entry_read::missing;
+}
+
+}  // namespace
+
+entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
+{
+    // Most entries are in the block last read, whole.
+    std::uint32_t in_block = index - block_first;
+    if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
+        decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
+        return entry_read::read;
+    }
+    return read_entry_from_file(index, entry);
 }
 
 void upper_case(char *text)
