@@ -375,12 +375,12 @@ const std::vector<scenario> &scenarios()
                 s.err = unread_warning(shown, count - s.readable, count);
             return s;
         };
-        made.push_back(listing_of("List2500Entries", 2500, "E", "Many.wad", "MANY.WAD", "listing.txt", SIZE_MAX));
+        made.push_back(listing_of("List9000Entries", 9000, "E", "Many.wad", "MANY.WAD", "listing.txt", SIZE_MAX));
         // A download that broke off inside the directory's second block: the
         // entries from there on are shown blank and said so on standard
         // error, which so has a line that a failure can lose or a guard must
         // hold back.
-        made.push_back(listing_of("ListCutWad", 600, "C", "Cut.wad", "CUT.WAD", "", 530));
+        made.push_back(listing_of("ListCutWad", 4600, "C", "Cut.wad", "CUT.WAD", "", 4130));
 
         // Standard output appended to the input: refused before a byte is written.
         auto onto_itself = [](const char *name, operation op, const std::string &input_name, const std::string &input,

@@ -366,14 +366,16 @@ TEST(Listing, AnInterruptedReadOfAPipeIsMadeAgain)
 {
     NEEDS_STRACE();
     const std::string following = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
-    std::string cut = header("PWAD", 1100, 12);
-    std::string cut_listing = listing_head("/DEV/STDIN", "PWAD", 1100);
-    for (std::uint32_t i = 0; i < 1100; ++i) {
+    // The directory is read 4096 entries at a time.
+    const std::uint32_t count = 2 * 4096 + 76, readable = 4096 + 18;
+    std::string cut = header("PWAD", count, 12);
+    std::string cut_listing = listing_head("/DEV/STDIN", "PWAD", count);
+    for (std::uint32_t i = 0; i < count; ++i) {
         cut += entry(12, i, "E" + std::to_string(i));
-        cut_listing += (prompt_before(i) ? PAGE_PROMPT : "") + (i < 530 ? entry_line("E" + std::to_string(i), i, 12)
-                                                                        : entry_line("", 0, 0));
+        cut_listing += (prompt_before(i) ? PAGE_PROMPT : "") +
+                       (i < readable ? entry_line("E" + std::to_string(i), i, 12) : entry_line("", 0, 0));
     }
-    cut.resize(12 + 530 * 16 + 9);
+    cut.resize(12 + readable * 16 + 9);
     const struct {
         const char *what;
         std::string bytes;
@@ -382,7 +384,7 @@ TEST(Listing, AnInterruptedReadOfAPipeIsMadeAgain)
     } cases[] = {
         {"the header's read", following, 1,
          listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
-        {"the directory's first read", cut, 2, cut_listing, unread_warning("/DEV/STDIN", 570, 1100)},
+        {"the directory's first read", cut, 2, cut_listing, unread_warning("/DEV/STDIN", count - readable, count)},
     };
     for (const auto &c : cases) {
         scratch dir;
