@@ -187,19 +187,9 @@ char *output_room()
 
 void print_placed(char *end)
 {
-    char *start = output_buffer + output_used;
-    std::size_t size = static_cast<std::size_t>(end - start);
-    if (size == 0)
-        return;
-    output_used += size;
-    static const bool to_terminal = output_is_terminal();
-    if (to_terminal) {
-        note_written(start, size);
-        write_buffered(whole_characters());
-        return;
-    }
-    // No line is drawn again where the output is not the terminal.
-    at_line_start = end[-1] == '\n';
+    output_used = static_cast<std::size_t>(end - output_buffer);
+    // Placed bytes end no line, and no line is drawn again off a terminal.
+    at_line_start = false;
     if (output_used >= OUTPUT_BUFFER_SIZE)
         write_buffered(OUTPUT_BUFFER_SIZE);
 }
