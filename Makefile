@@ -2,8 +2,9 @@
 # make test: build and run the whole test suite, plainly and under
 #            AddressSanitizer and UndefinedBehaviorSanitizer, with warnings
 #            as errors.
-# make bench: time -e, -n and -l on large inputs against dd and cat with
-#             hyperfine (RUNS=n runs per command) and check peak memory.
+# make bench: time -e and -n on the build's disk and in memory against dd,
+#             -l against cat of its output (RUNS=n runs of each) and check
+#             peak memory.
 # make package: build the .deb in $(BUILD) (make deb) and the Windows zip
 #               in $(WINDOWS_BUILD) (make zip), each the same bytes from the
 #               same commit.
@@ -66,8 +67,8 @@ test:
 bench:
 	sh tools/setup.sh bench
 	$(CONFIGURE)
-	$(BUILD_ALL) --target lumpjack bench_inputs
-	sh tools/bench.sh $(BUILD)/lumpjack $(BUILD)/bench_inputs $(RUNS)
+	$(BUILD_ALL) --target lumpjack bench_inputs bench_pair
+	sh tools/bench.sh $(BUILD)/lumpjack $(BUILD)/bench_inputs $(BUILD)/bench_pair $(RUNS)
 
 package: deb zip
 

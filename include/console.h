@@ -21,11 +21,15 @@ void print(const char *format, ...) LUMPJACK_PRINTF(1, 2);
 // Writes `size` bytes to standard output as they are.
 void print_text(const char *text, std::size_t size);
 
-// Room for `size` bytes (at most a line) of output, straight in standard
-// output's buffer, for output made of many short pieces such as a
+// Room for up to PLACED_ROOM bytes (a line) of output, straight in
+// standard output's buffer, for output made of many short pieces such as a
 // listing's lines: the caller puts its bytes there and hands print_placed
-// where they end, which prints them as print_text would.
-char *output_room(std::size_t size);
+// where they end, which prints them as print_text would. Only where
+// standard output is not a terminal (which print_text writes through), and
+// for bytes that do not end with a line break, as a listing's lines, which
+// begin with theirs.
+constexpr std::size_t PLACED_ROOM = 128;
+char *output_room();
 void print_placed(char *end);
 
 // `name` as a terminal may show it: every byte that could control it

@@ -89,7 +89,8 @@ sameness same_file(const platform_file *a, const platform_file *b);
 standard_streams streams_leading_to(const platform_file *file);
 
 // Cuts a file opened by open_output to length 0 (a device or a pipe is
-// left alone). False when the system refuses.
+// left alone, and so may be a file that is empty already). False when the
+// system refuses.
 bool empty_file(platform_file *file);
 
 struct file_read {

@@ -20,8 +20,12 @@ namespace {
 // Program output not yet written: where standard output is a file or a
 // pipe, up to a buffer's worth; on a terminal, which is written through at
 // once, only the start of a UTF-8 character that a later write completes.
+// A file is written a whole buffer at a time, so that each write begins
+// and ends on a page of its own: the line placed last may run on into the
+// room behind the buffer, and what it put there moves to the front once
+// the buffer is written.
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
-char output_buffer[OUTPUT_BUFFER_SIZE];
+char output_buffer[OUTPUT_BUFFER_SIZE + PLACED_ROOM];
 std::size_t output_used;
 // After the first failure to write standard output, which `output_failure`
 // words, nothing more is tried.
@@ -189,24 +193,18 @@ void print(const char *format, ...)
     va_end(arguments);
 }
 
-char *output_room(std::size_t size)
+char *output_room()
 {
-    if (size > OUTPUT_BUFFER_SIZE - output_used)
-        write_buffered(output_used);
     return output_buffer + output_used;
 }
 
 void print_placed(char *end)
 {
-    char *start = output_buffer + output_used;
-    std::size_t size = static_cast<std::size_t>(end - start);
-    if (size == 0)
-        return;
-    output_used += size;
-    note_written(start, size);
-    static const bool to_terminal = output_is_terminal();
-    if (to_terminal)
-        write_buffered(whole_characters());
+    output_used = static_cast<std::size_t>(end - output_buffer);
+    // Placed bytes end no line, and no line is drawn again off a terminal.
+    at_line_start = false;
+    if (output_used >= OUTPUT_BUFFER_SIZE)
+        write_buffered(OUTPUT_BUFFER_SIZE);
 }
 
 void print_text(const char *text, std::size_t size)

@@ -75,7 +75,7 @@ void create_wad()
     std::memset(direntry.name, 0, sizeof direntry.name);
     std::memcpy(direntry.name, dir_name, strnlen(dir_name, LUMP_NAME_SIZE));
 
-    block_copy(fp, 0, outfile, size, outname);
+    block_copy(fp, 0, outfile, WADHEADER_SIZE, size, outname);
     check_written(write_record(outfile, direntry), outname);
 
     // The completion line only once the new file is known to be whole.

@@ -38,7 +38,7 @@ void extract_entry()
     if (!empty_file(rawfile))
         fail(file_failure::cannot_create, rawname, rawname);
 
-    block_copy(fp, direntry.startaddr, rawfile, direntry.length, rawname);
+    block_copy(fp, direntry.startaddr, rawfile, 0, direntry.length, rawname);
 
     // Nothing was written to the input, so its close cannot lose anything.
     close_file(fp);

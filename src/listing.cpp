@@ -20,7 +20,9 @@ constexpr std::uint32_t ENTRIES_SHOWN_UNREAD = 32768;
 
 }  // namespace
 
-void list_directory()
+// Kept out of main and marked hot: inlined into main, which GCC takes as run
+// once, the loop would be compiled for size, a division for every digit.
+[[gnu::hot, gnu::noinline]] void list_directory()
 {
     pwad_check();
     title();

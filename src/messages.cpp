@@ -12,26 +12,48 @@
 
 namespace {
 
-// Appends `value` in decimal to `at`, right-aligned in `Width` columns as
-// printf's %*lld does, and returns where it ends: the digits put in from
-// the right of a field of blanks. A number wider than the field, or one
-// below zero, which only a damaged file holds, takes as many columns as it
-// needs.
-template <int Width>
-char *put_number(char *at, long long value)
-{
-    constexpr long long FIELD_LIMIT = Width == 6 ? 1000000 : 100000000;
-    static_assert(Width == 6 || Width == 8, "the listing's two widths");
-    if (value >= 0 && value < FIELD_LIMIT) {
-        std::memcpy(at, "        ", Width);
-        char *end = at + Width, *digit = end;
-        std::uint32_t left = static_cast<std::uint32_t>(value);
-        do {
-            *--digit = static_cast<char>('0' + left % 10);
-            left /= 10;
-        } while (left != 0);
-        return end;
+// Each number from 0 to 99 as its two digits, the tens' in the low byte.
+struct digit_pairs {
+    std::uint16_t of[100];
+    constexpr digit_pairs() : of{}
+    {
+        for (int i = 0; i < 100; ++i)
+            of[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
     }
+};
+constexpr digit_pairs DIGIT_PAIRS;
+
+// Appends the number that an entry's unsigned field `stored` holds, as the
+// signed number it is, in decimal to `at`, right-aligned in `Width` columns
+// as printf's %*lld does, and returns where it ends. A number that fits the
+// field, as every intact entry's does, is made two digits a step from a
+// table, as the bytes of one word (column i in byte i) whose leading zeros
+// then become blanks: no division but by a constant, and no branch on its
+// digits. A number wider than the field, or one below zero, which only a
+// damaged file holds, takes as many columns as it needs.
+template <int Width>
+char *put_number(char *at, std::uint32_t stored)
+{
+    static_assert(Width == 6 || Width == 8, "the listing's two widths");
+    constexpr std::uint32_t FIELD_LIMIT = Width == 6 ? 1000000 : 100000000;
+    if (stored < FIELD_LIMIT) {
+        std::uint32_t left = stored;
+        std::uint64_t field = 0;
+        for (int column = Width - 2; column >= 0; column -= 2) {
+            field |= std::uint64_t{DIGIT_PAIRS.of[left % 100]} << (8 * column);
+            left /= 100;
+        }
+        // The zeros in front of the first other digit, short of the last
+        // column, become blanks: '0' less 0x10. The lowest bit set in
+        // `differs` is in that digit's byte, or in the last column's.
+        const std::uint64_t differs = (field ^ 0x3030303030303030u) | std::uint64_t{0xff} << (8 * (Width - 1));
+        const std::uint64_t below = ~differs & (differs - 1);
+        field ^= below & 0x1010101010101010u;
+        for (int column = 0; column < Width; ++column)
+            at[column] = static_cast<char>(field >> (8 * column));
+        return at + Width;
+    }
+    const long long value = as_signed(stored);
     char digits[24];
     int count = 0;
     unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
@@ -175,28 +197,48 @@ void print_listing_head(const char *name, const WADHEADER &header)
     print("\nNumber of Directory entries: %lld", static_cast<long long>(as_signed(header.num_dir_entries)));
 }
 
+namespace {
+
+// The rest of an entry's line behind its name. Inline: called from two
+// places, it would otherwise be a call for every entry of a listing.
+inline char *put_numbers(char *at, std::uint32_t size, std::uint32_t offset)
+{
+    at = put_text(at, "\t - Size: ");
+    at = put_number<6>(at, size);
+    at = put_text(at, "\t - Offset: ");
+    return put_number<8>(at, offset);
+}
+
+// On a terminal, which is written through, each line as print_text writes it.
+void print_entry_on_terminal(const DIRENTRY &entry)
+{
+    const std::string name = terminal_safe(std::string(entry.name, lump_name_length(entry.name)), false);
+    char line[PLACED_ROOM];
+    char *end = put_numbers(put_text(put_text(line, "\n\tEntry: "), name.data(), name.size()), entry.length,
+                            entry.startaddr);
+    print_text(line, static_cast<std::size_t>(end - line));
+}
+
+}  // namespace
+
 // "\n\tEntry: %-.8s\t - Size: %6ld\t - Offset: %8ld", put together by hand:
 // printf would be most of what a long listing costs. The name is shown up
 // to its first zero byte, at most 8 bytes, and on a terminal only as
-// printable ASCII.
+// printable ASCII. Off a terminal the line is placed straight in standard
+// output's buffer.
 void print_entry(const DIRENTRY &entry)
 {
-    char *at = put_text(output_room(96), "\n\tEntry: ");
-    std::size_t length = lump_name_length(entry.name);
     static const bool to_terminal = output_is_terminal();
     if (to_terminal) {
-        std::string name = terminal_safe(std::string(entry.name, length), false);
-        at = put_text(at, name.data(), name.size());
-    } else {
-        // The whole field, of which only the name counts.
-        std::memcpy(at, entry.name, LUMP_NAME_SIZE);
-        at += length;
+        print_entry_on_terminal(entry);
+        return;
     }
-    at = put_text(at, "\t - Size: ");
-    at = put_number<6>(at, static_cast<long long>(as_signed(entry.length)));
-    at = put_text(at, "\t - Offset: ");
-    at = put_number<8>(at, static_cast<long long>(as_signed(entry.startaddr)));
-    print_placed(at);
+    // Taken before any byte is placed, which could otherwise be the entry's.
+    const std::uint32_t size = entry.length, offset = entry.startaddr;
+    char *at = put_text(output_room(), "\n\tEntry: ");
+    // The whole field, of which only the name counts.
+    std::memcpy(at, entry.name, LUMP_NAME_SIZE);
+    print_placed(put_numbers(at + lump_name_length(entry.name), size, offset));
 }
 
 // ---- The copy and the files created

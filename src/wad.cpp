@@ -39,8 +39,10 @@ void decode(const unsigned char *bytes, WADHEADER &header)
 }
 
 // The directory block last read: entries from `block_first` on, of which
-// `block_got` bytes arrived before the file ended or a read failed.
-constexpr std::uint32_t ENTRIES_PER_BLOCK = 512;
+// `block_got` bytes arrived before the file ended or a read failed. 64 KiB
+// a read: a listing of a million entries took a millisecond more in reads
+// of 8 KiB.
+constexpr std::uint32_t ENTRIES_PER_BLOCK = 4096;
 unsigned char block[ENTRIES_PER_BLOCK * DIRENTRY_SIZE];
 std::uint32_t block_first, block_entries;
 std::size_t block_got;
@@ -94,14 +96,13 @@ bool write_record(platform_file *file, const DIRENTRY &entry)
     return write_all(file, bytes, sizeof bytes);
 }
 
-entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
+namespace {
+
+// An entry that is not in the block last read, whole: read with its block,
+// or on its own behind a block whose read failed. Out of line, so that the
+// read of the many entries in the block stays small enough to be inlined.
+[[gnu::noinline]] entry_read read_entry_from_file(std::uint32_t index, DIRENTRY &entry)
 {
-    // Most entries are in the block last read, whole.
-    std::uint32_t in_block = index - block_first;
-    if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
-        decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
-        return entry_read::read;
-    }
     entry = DIRENTRY{};
     if (block_entries == 0 || index < block_first || index - block_first >= block_entries)
         read_block_of(index);
@@ -121,6 +122,19 @@ entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
         return entry_read::read;
     }
     return r.failed ? entry_read::failed : entry_read::missing;
+}
+
+}  // namespace
+
+entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
+{
+    // Most entries are in the block last read, whole.
+    std::uint32_t in_block = index - block_first;
+    if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
+        decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
+        return entry_read::read;
+    }
+    return read_entry_from_file(index, entry);
 }
 
 void upper_case(char *text)

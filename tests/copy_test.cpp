@@ -1,5 +1,5 @@
 // The block copy in-process: how it cuts a count into reads and writes, and
-// where the bytes go.
+// where the bytes go; and the writes that the program's copies make.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,37 +83,48 @@ struct copy_files {
     }
 };
 
-TEST(BlockCopy, CutsTheCountIntoWholeBlocksAndOneRest)
+// The blocks end where the output's blocks of 32768 bytes do: behind the
+// 12 bytes of a header, the first block is 32756 bytes, and every later
+// write begins at a multiple of 32768.
+TEST(BlockCopy, CutsTheCountIntoBlocksThatEndOnTheOutputsBlocks)
 {
     const call block{'r', 32768}, block_out{'w', 32768};
+    const call first{'r', 32756}, first_out{'w', 32756};
     const struct {
         std::uint32_t count;
+        std::uint64_t written;
         std::vector<call> calls;
     } cases[] = {
-        {0, {}},
-        {1, {{'r', 1}, {'w', 1}}},
-        {32768, {block, block_out}},
-        {32769, {block, block_out, {'r', 1}, {'w', 1}}},
-        {65536, {block, block_out, block, block_out}},
-        {100000, {block, block_out, block, block_out, block, block_out, {'r', 1696}, {'w', 1696}}},
+        {0, 0, {}},
+        {1, 0, {{'r', 1}, {'w', 1}}},
+        {32768, 0, {block, block_out}},
+        {32769, 0, {block, block_out, {'r', 1}, {'w', 1}}},
+        {65536, 0, {block, block_out, block, block_out}},
+        {100000, 0, {block, block_out, block, block_out, block, block_out, {'r', 1696}, {'w', 1696}}},
+        {1, 12, {{'r', 1}, {'w', 1}}},
+        {32756, 12, {first, first_out}},
+        {32757, 12, {first, first_out, {'r', 1}, {'w', 1}}},
+        {100000, 12, {first, first_out, block, block_out, block, block_out, {'r', 1708}, {'w', 1708}}},
+        {40000, 32768 + 32767, {{'r', 1}, {'w', 1}, block, block_out, {'r', 7231}, {'w', 7231}}},
+        {40000, 65536, {block, block_out, {'r', 7232}, {'w', 7232}}},
     };
     for (const auto &c : cases) {
         copy_files files(test::pattern(c.count + 100), "");
         std::vector<call> calls;
         recorded_calls = &calls;
-        block_copy(files.input, 0, files.output, c.count, "output");
+        block_copy(files.input, 0, files.output, c.written, c.count, "output");
         recorded_calls = nullptr;
-        EXPECT_EQ(calls, c.calls) << c.count << " bytes";
+        EXPECT_EQ(calls, c.calls) << c.count << " bytes behind " << c.written;
         files.output_bytes();
     }
 }
 
 TEST(BlockCopy, CopiesTheRangeBehindWhatTheOutputHolds)
 {
-    for (std::uint32_t count : {0u, 1u, 32768u, 32769u, 65536u, 100000u}) {
+    for (std::uint32_t count : {0u, 1u, 32762u, 32763u, 65536u, 100000u}) {
         std::string bytes = test::pattern(count + 5000);
         copy_files files(bytes, "HEADER");
-        block_copy(files.input, 777, files.output, count, "output");
+        block_copy(files.input, 777, files.output, 6, count, "output");
         EXPECT_EQ(files.output_bytes(), "HEADER" + bytes.substr(777, count)) << count;
     }
 }
@@ -137,10 +148,44 @@ TEST(BlockCopy, APipeIsCopiedOnFromWhereItIs)
 
     char head[10];
     ASSERT_EQ(read_at(input, 0, head, sizeof head).got, sizeof head);
-    block_copy(input, sizeof head, output, 33000, "output");
+    block_copy(input, sizeof head, output, 0, 33000, "output");
     EXPECT_TRUE(close_file(output));
     EXPECT_TRUE(close_file(input));
     EXPECT_EQ(dir.read("output"), bytes.substr(10, 33000));
+}
+
+// The file that -e and -n create is written in blocks that end on its own
+// 32768-byte boundaries: -n's lump follows the 12 bytes of the header, so
+// its first block is 32756 bytes, and then the directory's 16.
+TEST(BlockCopy, TheFileCreatedIsWrittenInBlocksOnItsOwnBoundaries)
+{
+    NEEDS_STRACE();
+    const std::string data = test::pattern(100000, 3);
+    const struct {
+        std::string option, input, bytes, created;
+        std::vector<long long> writes;
+    } cases[] = {
+        {"-e", "G.WAD", test::wad("PWAD", {{"BIG", data}}), "out.raw", {32768, 32768, 32768, 1696}},
+        {"-n", "raw.bin", data, "out.wad", {12, 32756, 32768, 32768, 1708, 16}},
+    };
+    for (const auto &c : cases) {
+        test::scratch dir;
+        dir.write(c.input, c.bytes);
+        test::run_options options{dir.path(), c.created + "\nbig\n"};
+        test::result r;
+        const std::vector<std::string> calls = test::traced_calls("openat,write", {c.input, c.option}, options, &r);
+        ASSERT_EQ(r.status, 0) << c.option << "\n" << r.out << r.err;
+        int created = -1;
+        std::vector<long long> writes;
+        for (const std::string &line : calls) {
+            const test::traced_call call = test::parse_call(line);
+            if (call.name == "openat" && call.args.size() > 1 && call.args[1] == "\"" + c.created + "\"")
+                created = static_cast<int>(call.result);
+            else if (call.name == "write" && created >= 0 && call.fd() == created)
+                writes.push_back(call.result);
+        }
+        EXPECT_EQ(writes, c.writes) << c.option;
+    }
 }
 
 }  // namespace

@@ -1,21 +1,20 @@
 // Preloaded into the program by the tests to make one of its allocations
-// fail. With FAIL_NOTHROW_NEW=N in the environment, the Nth new
-// (std::nothrow) of the run hands back nothing (the first is the record
-// of the input, the second that of the file to create); without it, every
-// malloc of exactly 32768 bytes, the size of the copy buffer, fails. All
-// others go to the real malloc.
+// fail: every malloc of exactly 32768 bytes, the size of the copy buffer,
+// or with FAIL_MALLOC_SIZE=S and FAIL_MALLOC_NTH=N in the environment only
+// the Nth malloc of S bytes of the run. A new takes its memory from malloc,
+// also where the program has the C++ library linked in, whose new this
+// could not replace. All others go to the real malloc.
 #include <dlfcn.h>
 
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 
 namespace {
 
-long failing_new()
+std::size_t setting(const char *name, std::size_t otherwise)
 {
-    const char *setting = std::getenv("FAIL_NOTHROW_NEW");
-    return setting != nullptr ? std::strtol(setting, nullptr, 10) : 0;
+    const char *value = std::getenv(name);
+    return value != nullptr ? std::strtoul(value, nullptr, 10) : otherwise;
 }
 
 }  // namespace
@@ -24,19 +23,11 @@ extern "C" void *malloc(std::size_t size)
 {
     using malloc_function = void *(*)(std::size_t);
     static malloc_function real_malloc;
-    if (size == 32768 && failing_new() == 0)
+    static const std::size_t failing_size = setting("FAIL_MALLOC_SIZE", 32768), failing_nth = setting("FAIL_MALLOC_NTH", 0);
+    static std::size_t made;
+    if (size == failing_size && (failing_nth == 0 || ++made == failing_nth))
         return nullptr;
     if (real_malloc == nullptr)
         real_malloc = reinterpret_cast<malloc_function>(dlsym(RTLD_NEXT, "malloc"));
     return real_malloc(size);
-}
-
-// As the C++ library's own does it, so that its delete frees what this
-// hands out.
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept
-{
-    static long made;
-    if (++made == failing_new())
-        return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
 }

@@ -403,12 +403,12 @@ const std::vector<scenario> &scenarios()
                 s.err = unread_warning(shown, count - s.readable, count);
             return s;
         };
-        made.push_back(listing_of("List2500Entries", 2500, "E", "Many.wad", "MANY.WAD", "listing.txt", SIZE_MAX));
+        made.push_back(listing_of("List9000Entries", 9000, "E", "Many.wad", "MANY.WAD", "listing.txt", SIZE_MAX));
         // A download that broke off inside the directory's second block: the
         // entries from there on are shown blank and said so on standard
         // error, which so has a line that a failure can lose or a guard must
         // hold back.
-        made.push_back(listing_of("ListCutWad", 600, "C", "Cut.wad", "CUT.WAD", "", 530));
+        made.push_back(listing_of("ListCutWad", 4600, "C", "Cut.wad", "CUT.WAD", "", 4130));
 
         // Standard output appended to the input: refused before a byte is written.
         auto onto_itself = [](const char *name, operation op, const std::string &input_name, const std::string &input,
@@ -446,9 +446,11 @@ struct call {
 
 struct traced_run {
     std::vector<call> calls;
-    // The positions in `calls` of the open, the truncation and the close of
-    // the file to create, or calls.size().
+    // The positions in `calls` of the open, the emptying and the close of
+    // the file to create, or calls.size(). A file that holds no bytes is
+    // not truncated: it is empty from the fstat that finds so.
     std::size_t output_opened, output_emptied, output_closed;
+    bool output_truncated = false;
     bool stdout_is_input;
 };
 
@@ -478,7 +480,8 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
 
     const std::string input_path = "\"" + s.input_name + "\"", output_path = "\"" + s.output_name + "\"";
     int input = -1, output = -1, reader = -1;
-    bool input_checked = false, header_read = false, output_identified = false, emptied = false;
+    bool input_checked = false, header_read = false, output_identified = false, output_measured = false;
+    bool emptied = false;
     // Right after the guards of the standard streams, their files are read
     // back where they hold bytes, to compare them with the input's.
     bool reading_back = false;
@@ -562,20 +565,28 @@ traced_run classify(const std::vector<std::string> &lines, const scenario &s)
                 what = role::input_size;
             input_checked = true;
         } else if (name == "newfstatat" && fd == output && output >= 0) {
-            // The one right before the truncation sees whether the file can
-            // be emptied, the one before those of the standard streams tells
-            // it from them; the first tells it from the input, the next
-            // measures it to compare its bytes with the input's.
-            if (is_call_to(next, "ftruncate", output))
-                what = role::output_check;
-            else if (is_call_to(next, "newfstatat", 1))
+            // The first tells it from the input, the next measures it to
+            // compare its bytes with the input's, the one before those of
+            // the standard streams tells it from them; the last sees
+            // whether it must be emptied, and is where a file that is empty
+            // already counts as emptied.
+            if (is_call_to(next, "newfstatat", 1)) {
                 what = role::output_stream_check;
-            else
-                what = output_identified ? role::output_content : role::output_identity;
-            output_identified = true;
+            } else if (!output_identified) {
+                what = role::output_identity;
+                output_identified = true;
+            } else if (!output_measured) {
+                what = role::output_content;
+                output_measured = true;
+            } else {
+                what = role::output_check;
+                t.output_emptied = i;
+                emptied = true;
+            }
         } else if (name == "ftruncate" && fd == output && output >= 0) {
             what = role::output_emptying;
             t.output_emptied = i;
+            t.output_truncated = true;
             emptied = true;
         } else if (name == "pread64" && output >= 0 && !emptied && (fd == input || fd == output)) {
             // Once the file to create is open, and until it is emptied, its
@@ -782,6 +793,12 @@ public:
         EXPECT_TRUE(same_bytes(stdout_of(r), s_.out)) << "the run without failures: standard output";
         EXPECT_EQ(r.err, s_.err) << "the run without failures";
         EXPECT_TRUE(same_bytes(output(), s_.output)) << "the run without failures: the file created";
+        // Only a file that holds bytes is truncated: on ext4 truncating one
+        // that is empty already makes its close wait for the disk.
+        if (!s_.output_name.empty() && s_.status == 0) {
+            EXPECT_EQ(t.output_truncated, s_.before.has_value() && !s_.before->empty())
+                << "the run without failures: the file to create is truncated only when it holds bytes";
+        }
         // The file created is closed before the run says that it is done,
         // so that a failure of that close is still reported (and swept).
         if (!s_.output_name.empty() && s_.status == 0) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform_file.h"
 #include "support.h"
 
 using namespace test;
@@ -223,7 +224,7 @@ TEST(InputCheck, ARecordOfAnOpenFileThatCannotBeAllocatedIsAFailureToOpen)
     const struct {
         const char *what;
         std::vector<std::string> args;
-        int failing;  // which new (std::nothrow) fails: 1, the input's record; 2, the created file's
+        int failing;  // which record's allocation fails: 1, the input's; 2, the created file's
         std::string out, given;
     } cases[] = {
         {"the input of -l", {"g.wad", "-l"}, 1, unable_to_open_wad("G.WAD"), "g.wad"},
@@ -241,7 +242,8 @@ TEST(InputCheck, ARecordOfAnOpenFileThatCannotBeAllocatedIsAFailureToOpen)
         dir.write("out.raw", "old bytes");
         run_options options{dir.path(), "out.raw\ndata\n"};
         options.env = {std::string("LD_PRELOAD=") + fail_malloc_library(),
-                       "FAIL_NOTHROW_NEW=" + std::to_string(c.failing)};
+                       "FAIL_MALLOC_SIZE=" + std::to_string(sizeof(platform_file)),
+                       "FAIL_MALLOC_NTH=" + std::to_string(c.failing)};
         result r = run(c.args, options);
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_TRUE(is_reason_line(r.err, c.given, ENOMEM)) << c.what << ": " << r.err;

@@ -68,13 +68,18 @@ install)
 package)
     (umask 022 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
     deb=$(ls "$scratch"/out/lumpjack_*.deb)
-    # Debian's own checks: no error and no warning. Info tags (-I) are
-    # left for people to judge.
+    # Debian's own checks: no error and no warning, and none of the info
+    # tags that say the program lacks a hardening feature (the checked
+    # functions, binding at start-up), but in the sanitizer build, which
+    # leaves the checked functions out. Other info tags are left for people
+    # to judge.
     status=0
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || status=$?
+    lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian" 2>&1 || status=$?
     grep -v '^running with root privileges' "$scratch/lintian" >&2 || true
     [ "$status" -eq 0 ] || fail "lintian failed with status $status"
     ! grep -q '^[EW]: ' "$scratch/lintian" || fail "lintian reported errors or warnings"
+    grep -q '^LUMPJACK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" ||
+        ! grep -q '^I: .* hardening-' "$scratch/lintian" || fail "lintian found a hardening feature missing"
     dpkg-deb --info "$deb" >"$scratch/info"
     version=$(banner_version "$build/lumpjack")
     [ -n "$version" ] || fail "no version in the banner"

@@ -77,6 +77,54 @@ TEST(Listing, NumbersTakeTheirWidthAndLargeValuesShowSigned)
               listing_head("C.WAD", "PWAD", -2147483647));
 }
 
+// Every count of digits that a field holds, with each digit in each
+// column, a zero inside a number and a field filled to its last column:
+// the lines are printf's.
+TEST(Listing, NumbersOfEveryLengthAreRightAlignedInTheirFields)
+{
+    const std::vector<std::uint32_t> sizes = {0,    1,    9,     10,     42,     99,     100,    101,    999, 1000,
+                                              1009, 9999, 10000, 10203, 99999, 100000, 123456, 908070, 999999};
+    const std::vector<std::uint32_t> offsets = {0,       7,        10,       99,       100,      4321,    10000,
+                                                56789,   100000,   607080,   999999,   1000000,  2345678, 9999999,
+                                                10000000, 12345678, 90000001, 98765432, 99999999};
+    std::string directory, out;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        directory += entry(offsets[i], sizes[i], "N" + std::to_string(i));
+        out += entry_line("N" + std::to_string(i), sizes[i], offsets[i]);
+    }
+    scratch dir;
+    dir.write("N.WAD", header("PWAD", static_cast<std::uint32_t>(sizes.size()), 12) + directory);
+    result r = run({"N.WAD", "-l"}, {dir.path()});
+    EXPECT_EQ(r.out, listing_head("N.WAD", "PWAD", static_cast<long long>(sizes.size())) + out);
+    EXPECT_EQ(r.status, 0);
+}
+
+// Output to a file goes out a whole buffer of 64 KiB at a time, so that
+// each write covers whole pages of the file; only the last is shorter.
+TEST(Listing, OutputToAFileIsWrittenInWholeBuffers)
+{
+    NEEDS_STRACE();
+    scratch dir;
+    std::vector<lump> lumps = numbered_lumps(3000);
+    dir.write("P.WAD", wad("PWAD", lumps));
+    run_options options{dir.path()};
+    options.stdout_path = dir.at("list.txt");
+    result r;
+    const std::vector<std::string> calls = traced_calls("write", {"P.WAD", "-l"}, options, &r);
+    const std::string out = expected_listing("P.WAD", "PWAD", lumps);
+    EXPECT_EQ(dir.read("list.txt"), out);
+    std::vector<long long> writes;
+    for (const std::string &line : calls) {
+        const traced_call call = parse_call(line);
+        if (call.name == "write" && call.fd() == 1)
+            writes.push_back(call.result);
+    }
+    const std::size_t whole = out.size() / 65536;
+    std::vector<long long> expected(whole, 65536);
+    expected.push_back(static_cast<long long>(out.size() % 65536));
+    EXPECT_EQ(writes, expected);
+}
+
 TEST(Listing, NamesAreShownAsStoredWhenOutputIsNotATerminal)
 {
     scratch dir;
@@ -318,14 +366,16 @@ TEST(Listing, AnInterruptedReadOfAPipeIsMadeAgain)
 {
     NEEDS_STRACE();
     const std::string following = header("PWAD", 2, 12) + entry(44, 3, "ONE") + entry(47, 2, "TWO") + "abcde";
-    std::string cut = header("PWAD", 1100, 12);
-    std::string cut_listing = listing_head("/DEV/STDIN", "PWAD", 1100);
-    for (std::uint32_t i = 0; i < 1100; ++i) {
+    // The directory is read 4096 entries at a time.
+    const std::uint32_t count = 2 * 4096 + 76, readable = 4096 + 18;
+    std::string cut = header("PWAD", count, 12);
+    std::string cut_listing = listing_head("/DEV/STDIN", "PWAD", count);
+    for (std::uint32_t i = 0; i < count; ++i) {
         cut += entry(12, i, "E" + std::to_string(i));
-        cut_listing += (prompt_before(i) ? PAGE_PROMPT : "") + (i < 530 ? entry_line("E" + std::to_string(i), i, 12)
-                                                                        : entry_line("", 0, 0));
+        cut_listing += (prompt_before(i) ? PAGE_PROMPT : "") +
+                       (i < readable ? entry_line("E" + std::to_string(i), i, 12) : entry_line("", 0, 0));
     }
-    cut.resize(12 + 530 * 16 + 9);
+    cut.resize(12 + readable * 16 + 9);
     const struct {
         const char *what;
         std::string bytes;
@@ -334,7 +384,7 @@ TEST(Listing, AnInterruptedReadOfAPipeIsMadeAgain)
     } cases[] = {
         {"the header's read", following, 1,
          listing_head("/DEV/STDIN", "PWAD", 2) + entry_line("ONE", 3, 44) + entry_line("TWO", 2, 47), ""},
-        {"the directory's first read", cut, 2, cut_listing, unread_warning("/DEV/STDIN", 570, 1100)},
+        {"the directory's first read", cut, 2, cut_listing, unread_warning("/DEV/STDIN", count - readable, count)},
     };
     for (const auto &c : cases) {
         scratch dir;

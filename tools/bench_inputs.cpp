@@ -1,7 +1,8 @@
 // Makes the inputs of make bench in FOLDER: a 1 GiB and a 1 KiB lump, each
 // as a one-lump PWAD (big.wad, small.wad, the lump named BIG) and as a raw
-// file (big.raw, small.raw), and PWADs whose directories hold 100000 and 10
-// entries (large-dir.wad, small-dir.wad).
+// file (big.raw, small.raw), and PWADs whose directories hold 1000000 and 10
+// entries (large-dir.wad, small-dir.wad) with the numbers of a real WAD's:
+// sizes of 6 digits, offsets of 8.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,15 @@ void make_lump(const std::string &name, std::uint32_t size)
     make(name + ".raw", "", size, "");
 }
 
+// Only the directory is there: a listing never reads a lump.
 void make_directory(const std::string &name, std::uint32_t count)
 {
     std::string directory;
-    for (std::uint32_t i = 0; i < count; ++i)
-        directory += test::entry(12, 0, "L" + std::to_string(i));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto size = static_cast<std::uint32_t>(100000 + std::uint64_t{i} * 7919 % 900000);
+        const auto offset = static_cast<std::uint32_t>(10000000 + std::uint64_t{i} * 104729 % 90000000);
+        directory += test::entry(offset, size, "L" + std::to_string(i));
+    }
     make(name, test::header("PWAD", count, 12), 0, directory);
 }
 
@@ -61,7 +66,7 @@ int main(int argc, char *argv[])
     folder = argv[1];
     make_lump("big", 1u << 30);
     make_lump("small", 1024);
-    make_directory("large-dir.wad", 100000);
+    make_directory("large-dir.wad", 1000000);
     make_directory("small-dir.wad", 10);
     return 0;
 }

@@ -42,7 +42,8 @@ std::string as_read(const std::string &written);
 inline const char *const BARE_LINE_FEED = "[bare line feed]";
 
 // The preload library that makes the 32768-byte allocation fail or, with
-// FAIL_NOTHROW_NEW=N in the environment, the Nth new (std::nothrow).
+// FAIL_MALLOC_SIZE=S and FAIL_MALLOC_NTH=N in the environment, the Nth
+// allocation of S bytes.
 const char *fail_malloc_library();
 // The preload library that hands out directory entries without their type.
 const char *untyped_entries_library();

@@ -98,7 +98,10 @@ bool empty_file(platform_file *file)
         keep_failure();
         return false;
     }
-    if (!S_ISREG(info.st_mode))
+    // Nothing to cut from a device, a pipe or a file that is empty already
+    // (one just created): on ext4 a truncation to zero would have the close
+    // wait for the whole file to be written back, as after a rewrite.
+    if (!S_ISREG(info.st_mode) || info.st_size == 0)
         return true;
     int status;
     while ((status = ftruncate(file->handle, 0)) != 0 && errno == EINTR) {
