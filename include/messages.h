@@ -1,8 +1,9 @@
 // Every text the program writes, each written once (src/messages.cpp): the
 // banner and the usage screen, the dialogue of each operation, the
-// messages that end a run, and the lines on standard error. Names given
-// to them are shown as a terminal may show them (file names) or as stored
-// (lump names); each message that ends the run does so with status 255.
+// messages that end a run, and the lines on standard error; and the one
+// way a run ends. Names given to them are shown as a terminal may show
+// them (file names) or as stored (lump names); each message that ends the
+// run does so with status 255.
 #ifndef LUMPJACK_MESSAGES_H
 #define LUMPJACK_MESSAGES_H
 
@@ -97,5 +98,22 @@ void warn_entries_unread(const char *name, std::uint32_t unread, std::uint32_t c
 void warn_header_cut_short(const char *name, std::size_t bytes);
 // The line that says standard output could not be written, and why.
 std::string standard_output_failed(const std::string &reason);
+
+// ---- Standard output shown, and the end of a run
+
+// Makes everything printed so far visible, before the program waits for a
+// key or a line. When standard output cannot be written, the run ends with
+// status 255 and standard error says why.
+void show_output();
+
+// Writes `line` to standard error, behind "lumpjack: ", once standard
+// output so far is shown.
+void warn(const std::string &line);
+
+// Ends the run with `status`. Standard output is finished first: on a
+// terminal, output that does not end with a line break gets one, and all
+// of it is shown. When it could not be written, that is said on standard
+// error and the status is 255.
+[[noreturn]] void end_run(int status);
 
 #endif

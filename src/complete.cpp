@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "output.h"
 #include "lumpjack.h"
 #include "platform.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console.h"
+#include "answers.h"
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "answers.h"
 #include "copy.h"
 #include "frontend.h"
 #include "lumpjack.h"

@@ -1,7 +1,6 @@
 // Option -l: the header and the directory of a WAD, one screen page at a time.
 #include "listing.h"
 
-#include "console.h"
 #include "frontend.h"
 #include "lumpjack.h"
 #include "messages.h"

@@ -2,7 +2,6 @@
 // checks and the dispatch to one operation.
 #include <cstring>
 
-#include "console.h"
 #include "create.h"
 #include "extract.h"
 #include "frontend.h"
@@ -10,6 +9,22 @@
 #include "lumpjack.h"
 #include "messages.h"
 #include "platform.h"
+
+namespace {
+
+// The options, by their letter after the dash, in the order they are
+// tested, and the operation each calls.
+struct option_operation {
+    char letter;
+    void (*operation)();
+};
+constexpr option_operation OPERATIONS[] = {
+    {'l', list_directory},
+    {'n', create_wad},
+    {'e', extract_entry},
+};
+
+}  // namespace
 
 void title()
 {
@@ -37,21 +52,19 @@ int main(int argc, char *argv[])
         fail(text::option_length);
     if (option[0] != '-')
         fail(text::option_dash);
-    if (option[1] != 'l' && option[1] != 'n' && option[1] != 'e')
+    const option_operation *chosen = nullptr;
+    for (const option_operation &each : OPERATIONS) {
+        if (option[1] == each.letter) {
+            chosen = &each;
+            break;
+        }
+    }
+    if (chosen == nullptr)
         fail(text::option_letter);
 
     if (!name_fits)
         fail(text::input_name_too_long);
 
-    switch (option[1]) {
-    case 'l':
-        list_directory();
-        break;
-    case 'n':
-        create_wad();
-        break;
-    case 'e':
-        extract_entry();
-    }
+    chosen->operation();
     end_run(0);
 }

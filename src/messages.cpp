@@ -3,10 +3,11 @@
 #include "messages.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "console.h"
+#include "output.h"
 #include "lumps.h"
 #include "platform.h"
 
@@ -89,55 +90,77 @@ char *put_text(char *at, const char (&text)[Size])
 
 namespace {
 
-const char *const TEXTS[] = {
-    // The front end
-    "Error - Invalid option length. Exiting.",
-    "Error - Option must start with a '-'. Exiting.",
-    "Error - Option must be either -l, -n or -e. Exiting.",
-    "\nError - Input file name is too long. Exiting.",
-    // The input and the listing
-    "\nError - Input file is not a valid wad file!!! Exiting.",
-    "\nPress Q to quit, any other key to continue: ",
-    // The files created
-    "\nError - Cannot overwrite the input file! Exiting.",
-    // The extraction
-    "\nExtracting raw data from a directory entry...",
-    "\nEnter the name of the raw file to create: ",
-    "Enter the name of the directory entry to extract: ",
-    "Found! Extracting...",
-    // The creation
-    "\nCreating new wad file from raw data...",
-    "\nEnter the name of the pwad to create: ",
-    "\nError - Input file must contain data!. Exiting.",
-    "\nError - Input file is too large for a wad file! Exiting.",
-    "Enter the name of the directory entry for this data: ",
-    // The answers
-    "\nError - Unexpected end of input. Exiting.",
-    "\nError - Answer is too long. Exiting.",
-    "\nError - Answer contains a zero byte. Exiting.",
-    // The end of a run in a console window of its own
-    "\nPress any key to close this window . . . ",
+// Each text beside its name; the tables are checked when the program is
+// built to hold every name once, in the order of its enum, so that each is
+// found by its name.
+template <typename Name>
+struct named_text {
+    Name name;
+    const char *words;
 };
 
-static_assert(sizeof TEXTS / sizeof TEXTS[0] == static_cast<std::size_t>(text::close_window_prompt) + 1,
-              "one text for each in the order of `text`");
+template <typename Name, std::size_t Count>
+constexpr bool each_at_its_name(const named_text<Name> (&table)[Count], Name last)
+{
+    for (std::size_t i = 0; i < Count; ++i) {
+        if (static_cast<std::size_t>(table[i].name) != i)
+            return false;
+    }
+    return Count == static_cast<std::size_t>(last) + 1;
+}
+
+constexpr named_text<text> TEXTS[] = {
+    // The front end
+    {text::option_length, "Error - Invalid option length. Exiting."},
+    {text::option_dash, "Error - Option must start with a '-'. Exiting."},
+    {text::option_letter, "Error - Option must be either -l, -n or -e. Exiting."},
+    {text::input_name_too_long, "\nError - Input file name is too long. Exiting."},
+    // The input and the listing
+    {text::not_a_wad, "\nError - Input file is not a valid wad file!!! Exiting."},
+    {text::page_prompt, "\nPress Q to quit, any other key to continue: "},
+    // The files created
+    {text::cannot_overwrite_input, "\nError - Cannot overwrite the input file! Exiting."},
+    // The extraction
+    {text::extracting, "\nExtracting raw data from a directory entry..."},
+    {text::raw_file_question, "\nEnter the name of the raw file to create: "},
+    {text::lump_to_extract_question, "Enter the name of the directory entry to extract: "},
+    {text::found, "Found! Extracting..."},
+    // The creation
+    {text::creating, "\nCreating new wad file from raw data..."},
+    {text::pwad_question, "\nEnter the name of the pwad to create: "},
+    {text::no_data, "\nError - Input file must contain data!. Exiting."},
+    {text::too_large, "\nError - Input file is too large for a wad file! Exiting."},
+    {text::new_lump_question, "Enter the name of the directory entry for this data: "},
+    // The answers
+    {text::end_of_input, "\nError - Unexpected end of input. Exiting."},
+    {text::answer_too_long, "\nError - Answer is too long. Exiting."},
+    {text::zero_byte_in_answer, "\nError - Answer contains a zero byte. Exiting."},
+    // The end of a run in a console window of its own
+    {text::close_window_prompt, "\nPress any key to close this window . . . "},
+};
+static_assert(each_at_its_name(TEXTS, text::close_window_prompt), "each text at its name, every name once");
 
 // Each with one %s, where the file's name goes.
-const char *const FILE_FAILURES[] = {
-    "\nError - Unable to open file: %s! Exiting.",
-    "\nError - Unable to open file: %s. Exiting.",
-    "\nError reading from %s. Exiting.",
-    "\nError writing to %s. Exiting.",
-    "\nError - Could not create file: %s. Exiting.",
+constexpr named_text<file_failure> FILE_FAILURES[] = {
+    {file_failure::cannot_open_wad, "\nError - Unable to open file: %s! Exiting."},
+    {file_failure::cannot_open_raw_file, "\nError - Unable to open file: %s. Exiting."},
+    {file_failure::reading, "\nError reading from %s. Exiting."},
+    {file_failure::writing, "\nError writing to %s. Exiting."},
+    {file_failure::cannot_create, "\nError - Could not create file: %s. Exiting."},
 };
-static_assert(sizeof FILE_FAILURES / sizeof FILE_FAILURES[0] == static_cast<std::size_t>(file_failure::cannot_create) + 1,
-              "one text for each in the order of `file_failure`");
+static_assert(each_at_its_name(FILE_FAILURES, file_failure::cannot_create), "each text at its name, every name once");
+
+template <typename Name, std::size_t Count>
+const char *words_of(const named_text<Name> (&table)[Count], Name name)
+{
+    return table[static_cast<std::size_t>(name)].words;
+}
 
 }  // namespace
 
 void say(text what)
 {
-    const char *said = TEXTS[static_cast<int>(what)];
+    const char *said = words_of(TEXTS, what);
     print_text(said, std::strlen(said));
 }
 
@@ -151,7 +174,7 @@ void fail(file_failure what, const char *name, const char *given)
 {
     // Taken first: a failing write of the message would be the last failure.
     std::string reason = given != nullptr ? failure_reason() : "";
-    print(FILE_FAILURES[static_cast<int>(what)], shown(name).c_str());
+    print(words_of(FILE_FAILURES, what), shown(name).c_str());
     if (!reason.empty())
         warn(std::string(given) + ": " + reason);
     end_run(255);
@@ -164,7 +187,7 @@ void fail(refusal why, const char *name)
     if (why == refusal::holds_input_bytes)
         say(text::cannot_overwrite_input);
     else
-        print(FILE_FAILURES[static_cast<int>(file_failure::cannot_create)], shown(name).c_str());
+        print(words_of(FILE_FAILURES, file_failure::cannot_create), shown(name).c_str());
     warn(std::string(name) + (why == refusal::holds_input_bytes ? ": holds the input's bytes" : ": it is standard output"));
     end_run(255);
 }
@@ -317,4 +340,42 @@ void warn_header_cut_short(const char *name, std::size_t bytes)
 std::string standard_output_failed(const std::string &reason)
 {
     return "error writing to standard output" + (reason.empty() ? "" : ": " + reason);
+}
+
+// ---- Standard output shown, and the end of a run
+
+namespace {
+
+[[noreturn]] void output_failed_at_end()
+{
+    write_error_line(standard_output_failed(output_failure()));
+    std::exit(255);
+}
+
+}  // namespace
+
+void show_output()
+{
+    if (!flush_output())
+        output_failed_at_end();
+}
+
+void warn(const std::string &line)
+{
+    show_output();
+    write_error_line(line);
+}
+
+void end_run(int status)
+{
+    // A window that would close with the run stays until a key is pressed,
+    // so that its last lines can be read.
+    if (console_closes_with_run()) {
+        say(text::close_window_prompt);
+        show_output();
+        read_key();
+    }
+    end_line_on_terminal();
+    show_output();
+    std::exit(status);
 }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "console.h"
+#include "output.h"
 #include "messages.h"
 #include "platform.h"
 

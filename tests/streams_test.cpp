@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "answers.h"
+#include "messages.h"
+#include "output.h"
 #include "support.h"
 
 using namespace test;
@@ -156,7 +158,7 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
         EXPECT_EQ(r.status, 255) << c.what;
         // The system's own words: Wine's for ERROR_DISK_FULL (Windows says
         // "There is not enough space on the disk").
-        EXPECT_EQ(r.err, standard_output_failed(windows_build() ? "Disk full" : "No space left on device")) << c.what;
+        EXPECT_EQ(r.err, test::standard_output_failed(windows_build() ? "Disk full" : "No space left on device")) << c.what;
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"GAME.WAD", "raw.bin"})) << c.what << ": an answer was acted on";
     }
     // A WAD from a pipe whose directory cannot be reached: the reason given
@@ -166,7 +168,7 @@ TEST(StandardStreams, FailedWriteToStandardOutputIsNeverSuccess)
         options.stdout_path = "/dev/full";
         result r = run({"/dev/stdin", "-l"}, options);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, standard_output_failed("No space left on device"));
+        EXPECT_EQ(r.err, test::standard_output_failed("No space left on device"));
     }
 }
 
@@ -203,9 +205,9 @@ TEST(StandardStreams, EveryFailedWriteToStandardOutputEndsAsItsFailureSays)
         std::string err;
     } cases[] = {
         // The system took no byte and gave no reason: none is made up.
-        {"nothing written", returning_call("write", "0", "1", out), standard_output_failed("")},
+        {"nothing written", returning_call("write", "0", "1", out), test::standard_output_failed("")},
         {"a write not permitted", failing_call("write", "EPERM", "1", out),
-         standard_output_failed(std::strerror(EPERM))},
+         test::standard_output_failed(std::strerror(EPERM))},
         {"a closed pipe without its signal", failing_call("write", "EPIPE", "1", out), ""},
     };
     for (const auto &c : cases) {
@@ -258,7 +260,7 @@ TEST(StandardStreams, AFailedWriteToATerminalIsReportedWithItsOwnReason)
     options.wrapper = failing_call("write", "EIO", 1);
     terminal_run t({"E.WAD", "-e"}, options);
     EXPECT_EQ(t.wait_exit(), 255);
-    const std::string said = standard_output_failed(std::strerror(EIO));
+    const std::string said = test::standard_output_failed(std::strerror(EIO));
     const std::string shown = t.output();
     EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), said.size())), said) << shown;
     EXPECT_EQ(occurrences(shown, "lumpjack: "), 1) << shown;
@@ -774,7 +776,7 @@ void answer_into_a_used_buffer()
     char answer[32];
     std::memset(answer, 'x', sizeof answer - 1);
     answer[sizeof answer - 1] = '\0';
-    read_line(answer, sizeof answer);
+    read_line(answer, sizeof answer, {});
     print("[%s]", answer);
     show_output();
     std::_Exit(0);

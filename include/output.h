@@ -1,12 +1,11 @@
-// The console dialogue: what the program prints, the answers it reads, and
-// the one way a run ends.
-#ifndef LUMPJACK_CONSOLE_H
-#define LUMPJACK_CONSOLE_H
+// Standard output and error: what the program prints, the buffer it goes
+// through, what a terminal may be shown of a name, and the lines that
+// standard error gets.
+#ifndef LUMPJACK_OUTPUT_H
+#define LUMPJACK_OUTPUT_H
 
 #include <cstddef>
 #include <string>
-
-#include "platform.h"
 
 // MinGW takes "printf" for Microsoft's formats; the program's are C99's.
 #ifdef __MINGW32__
@@ -47,36 +46,33 @@ std::string shown(const char *name);
 // a lump name read from a WAD is, and on a terminal only as printable ASCII.
 std::string shown_lump_name(const char *name);
 
-// Makes everything printed so far visible, before the program waits for a
-// key or a line. When standard output cannot be written, the run ends as
-// end_run says.
-void show_output();
+// Writes what is printed so far; false when standard output could not be
+// written (now or before), for the reason output_failure gives. After the
+// first failure nothing more is tried.
+bool flush_output();
+const std::string &output_failure();
 
 // Drops the program output not yet written.
 void discard_output();
 
-// Writes `line` to standard error, behind "lumpjack: ", once standard
-// output so far is shown. It starts on a line of its own also where
-// standard error and output are one terminal, file or pipe.
-void warn(const std::string &line);
+// A shell prompt that follows starts on a line of its own: on a terminal,
+// output that does not end with a line break gets one. Output that is not
+// a terminal stays byte for byte as printed.
+void end_line_on_terminal();
+
+// Writes `line` to standard error behind "lumpjack: ", as a terminal may
+// show it there. It starts on a line of its own also where standard error
+// and output are one terminal, file or pipe. Its own failure is not told:
+// there is nowhere left to tell it.
+void write_error_line(const std::string &line);
 
 // From now on nothing is written to standard error: it leads to the input.
 void mute_errors();
 
-// Reads one answer from standard input into `buffer` (`size` bytes, the
-// terminator included), without its "\n" or "\r\n"; nothing else is
-// trimmed. Typed on a terminal, it is edited there with what `help` offers.
-// Ends the run at end of input and on a line too long for the buffer or
-// holding a zero byte.
-void read_line(char *buffer, std::size_t size, answer_help help = {});
-
-// Ends the run with `status`. Standard output is finished first: on a
-// terminal, output that does not end with a line break gets one, and all
-// of it is flushed. When it could not be written, that is said on standard
-// error and the status is 255.
-[[noreturn]] void end_run(int status);
-
-// Prints the message and ends the run with status 255.
-[[noreturn]] void fail(const char *format, ...) LUMPJACK_PRINTF(1, 2);
+// The text on the current line of standard output, kept where an answer is
+// typed on the terminal that shows it (whose editor draws it again); and
+// that line ended by the line break of an answer typed there.
+const std::string &current_output_line();
+void line_ended_by_answer();
 
 #endif

@@ -1,7 +1,7 @@
-// The console dialogue: what the program prints and the answers it reads,
-// standard output's buffer and its failure, what a terminal may be shown,
-// and the one way a run ends.
-#include "console.h"
+// Standard output and error: the buffer of standard output and its
+// failure, the line it stands on, what a terminal may be shown, and the
+// lines written to standard error.
+#include "output.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "messages.h"
 #include "platform.h"
 
 namespace {
@@ -27,10 +26,10 @@ namespace {
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 65536;
 char output_buffer[OUTPUT_BUFFER_SIZE + PLACED_ROOM];
 std::size_t output_used;
-// After the first failure to write standard output, which `output_failure`
-// words, nothing more is tried.
+// After the first failure to write standard output, which
+// `output_failure_reason` words, nothing more is tried.
 bool output_failed;
-std::string output_failure;
+std::string output_failure_reason;
 
 // Writes the first `size` bytes of the buffer and keeps the rest. A closed
 // pipe ends the run quietly, as it ends cat.
@@ -44,7 +43,7 @@ void write_buffered(std::size_t size)
             break;
         case stream_write::failed:
             output_failed = true;
-            output_failure = failure_reason();
+            output_failure_reason = failure_reason();
             break;
         case stream_write::reader_gone:
             std::_Exit(255);
@@ -74,7 +73,7 @@ std::size_t whole_characters()
 
 void write_output(const char *text, std::size_t size)
 {
-    static const bool to_terminal = output_is_terminal();
+    const bool to_terminal = output_is_terminal();
     if (!to_terminal && size <= OUTPUT_BUFFER_SIZE - output_used) {
         std::memcpy(output_buffer + output_used, text, size);
         output_used += size;
@@ -128,9 +127,11 @@ inline void note_written(const char *text, std::size_t size)
         note_current_line(text, size);
 }
 
+}  // namespace
+
 // ---- Standard error
 
-void print_error(const std::string &text)
+void write_error_line(const std::string &text)
 {
     if (errors_muted)
         return;
@@ -146,33 +147,11 @@ void print_error(const std::string &text)
     write_standard(standard_stream::error, line.data(), line.size());
 }
 
-// A shell prompt that follows starts on a line of its own; output that is
-// not a terminal stays byte for byte as printed.
 void end_line_on_terminal()
 {
     if (!at_line_start && output_is_terminal())
         print_text("\n", 1);
 }
-
-// `typed` without its C0 control bytes and DEL.
-std::string without_control_bytes(const std::string &typed)
-{
-    std::string kept;
-    for (char c : typed) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f)
-            kept += c;
-    }
-    return kept;
-}
-
-[[noreturn]] void output_failed_at_end()
-{
-    print_error(standard_output_failed(output_failure));
-    std::exit(255);
-}
-
-}  // namespace
 
 void print(const char *format, ...)
 {
@@ -246,11 +225,15 @@ std::string shown_lump_name(const char *name)
     return output_is_terminal() ? terminal_safe(name, false) : std::string(name);
 }
 
-void show_output()
+bool flush_output()
 {
     write_buffered(output_used);
-    if (output_failed)
-        output_failed_at_end();
+    return !output_failed;
+}
+
+const std::string &output_failure()
+{
+    return output_failure_reason;
 }
 
 void discard_output()
@@ -258,90 +241,18 @@ void discard_output()
     output_used = 0;
 }
 
-void warn(const std::string &line)
-{
-    show_output();
-    print_error(line);
-}
-
 void mute_errors()
 {
     errors_muted = true;
 }
 
-void read_line(char *buffer, std::size_t size, answer_help help)
+const std::string &current_output_line()
 {
-    show_output();
-
-    // A byte-order mark at the very start of a redirected input is no part
-    // of the first answer: editors put one in front of a UTF-8 text file.
-    static bool first_answer = true;
-    const bool skip_mark = first_answer && !input_is_terminal();
-    first_answer = false;
-    const std::string MARK = "\xef\xbb\xbf";
-
-    if (output_is_terminal())
-        help.shown_prompt = current_line.c_str();
-    std::string line;
-    bool terminated = false;
-    bool answered = read_input_line(line, terminated, size - 1, help);
-    // An answer typed on a terminal ends with the line break it echoes.
-    if (input_is_terminal()) {
-        at_line_start = true;
-        current_line.clear();
-    }
-    if (skip_mark && line.compare(0, MARK.size(), MARK) == 0) {
-        // The room the mark took is read on where the read stopped at its
-        // limit (of the longest answer and two bytes more).
-        bool cut = !terminated && line.size() == size + 1;
-        line.erase(0, MARK.size());
-        std::string more;
-        if (cut && read_input_line(more, terminated, MARK.size() - 2, help))
-            line += more;
-        answered = terminated || !line.empty();
-    }
-    if (!answered)
-        fail(text::end_of_input);
-    // A "\r\n" right at the limit still ends an answer that fits.
-    std::size_t length = line.size();
-    if (terminated && length > 0 && line[length - 1] == '\r')
-        --length;
-    const bool names_file = help.kind == answer_kind::file_to_create;
-    if (names_file && !input_is_terminal()) {
-        std::string name = name_from_redirected_answer(line.substr(0, length));
-        line.replace(0, length, name);
-        length = name.size();
-    }
-    // Tab and the other control keys put nothing into an answer by
-    // themselves, where the terminal's own editing would let them.
-    if (TERMINAL_TYPES_CONTROL_BYTES && input_is_terminal()) {
-        std::string typed = without_control_bytes(line.substr(0, length));
-        line.replace(0, length, typed);
-        length = typed.size();
-    }
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\0')
-            fail(text::zero_byte_in_answer);
-        if (i + 1 >= size && i < length)
-            fail(text::answer_too_long);
-    }
-    std::memcpy(buffer, line.data(), length);
-    buffer[length] = '\0';
-    // A name is judged as the system will open it, before anything is.
-    if (names_file && opened_path_length(buffer) > LONGEST_PATH)
-        fail(text::answer_too_long);
+    return current_line;
 }
 
-void end_run(int status)
+void line_ended_by_answer()
 {
-    // A window that would close with the run stays until a key is pressed,
-    // so that its last lines can be read.
-    if (console_closes_with_run()) {
-        say(text::close_window_prompt);
-        show_output();
-        read_key();
-    }
-    end_line_on_terminal();
-    show_output();
-    std::exit(status);
+    at_line_start = true;
+    current_line.clear();
 }
