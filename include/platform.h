@@ -102,9 +102,10 @@ struct file_read {
 // on from where it is, so only the offsets that follow on are reached.
 file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size);
 
-// Writes all of `size` bytes behind what was written before; false when
-// any of them could not be written.
-bool write_all(platform_file *file, const void *buffer, std::size_t size);
+// Writes `size` bytes behind what was written before: how many went out
+// before a failure stopped it (`size` when all did), as read_at tells what
+// it got.
+std::size_t write_all(platform_file *file, const void *buffer, std::size_t size);
 
 // The length of a file, found without reading it; false for a file that
 // has none (a pipe, a terminal).

@@ -29,7 +29,7 @@ void block_copy(platform_file *input, std::uint64_t from, platform_file *output,
             block = static_cast<std::size_t>(remaining);
         r = read_at(input, from, buf, block);
         read_ok = r.got == block;
-        write_ok = r.got == 0 || write_all(output, buf, r.got);
+        write_ok = r.got == 0 || write_all(output, buf, r.got) == r.got;
         from += block;
         remaining -= block;
         block = COPY_BUFFER_SIZE;

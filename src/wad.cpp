@@ -86,14 +86,14 @@ bool write_record(platform_file *file, const WADHEADER &header)
 {
     unsigned char bytes[WADHEADER_SIZE];
     encode(header, bytes);
-    return write_all(file, bytes, sizeof bytes);
+    return write_all(file, bytes, sizeof bytes) == sizeof bytes;
 }
 
 bool write_record(platform_file *file, const DIRENTRY &entry)
 {
     unsigned char bytes[DIRENTRY_SIZE];
     encode(entry, bytes);
-    return write_all(file, bytes, sizeof bytes);
+    return write_all(file, bytes, sizeof bytes) == sizeof bytes;
 }
 
 namespace {

@@ -73,7 +73,7 @@ struct copy_files {
         EXPECT_NE(input, nullptr);
         output = open_output(dir.at("output").c_str());
         EXPECT_NE(output, nullptr);
-        EXPECT_TRUE(write_all(output, head.data(), head.size()));
+        EXPECT_EQ(write_all(output, head.data(), head.size()), head.size());
     }
     std::string output_bytes()
     {

@@ -9,11 +9,6 @@
 #include "platform.h"
 #include "platform_file.h"
 
-// Writes all of `size` bytes to `fd`, each call tried again when a signal
-// interrupts it and a short write continued; false when it fails, with its
-// failure kept for failure_reason.
-bool write_fully(int fd, const char *bytes, std::size_t size);
-
 // Keeps errno, the failure of the call just made, for failure_reason.
 void keep_failure();
 

@@ -83,38 +83,28 @@ std::string name_from_redirected_answer(const std::string &answer)
 // it not (the signal blocked by a parent), its EPIPE says the same.
 stream_write write_standard(standard_stream stream, const char *text, std::size_t size)
 {
-    if (write_fully(stream == standard_stream::error ? STDERR_FILENO : STDOUT_FILENO, text, size))
+    if (write_fully(stream == standard_stream::error ? STDERR_FILENO : STDOUT_FILENO, text, size) == size)
         return stream_write::written;
     return errno == EPIPE ? stream_write::reader_gone : stream_write::failed;
 }
 
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)
+edited edit_typed_line(std::string &line, const answer_help &help)
 {
-    line.clear();
-    terminated = false;
-    if (input_is_terminal() && editor_available()) {
-        terminated = true;
-        return edit_line(line, help);
-    }
-    bool any = false;
-    while (line.size() < longest + 2) {
-        if (input_taken == input_used && !fill_input())
-            break;
-        any = true;
-        const char *start = input_buffer + input_taken;
-        std::size_t available = input_used - input_taken;
-        std::size_t room = longest + 2 - line.size();
-        std::size_t part = available < room ? available : room;
-        const void *newline = std::memchr(start, '\n', part);
-        if (newline != nullptr) {
-            std::size_t length = static_cast<std::size_t>(static_cast<const char *>(newline) - start);
-            line.append(start, length);
-            input_taken += length + 1;
-            terminated = true;
-            break;
-        }
-        line.append(start, part);
-        input_taken += part;
-    }
-    return any;
+    if (!input_is_terminal() || !editor_available())
+        return edited::not_edited;
+    return edit_line(line, help) ? edited::line : edited::end;
+}
+
+bool input_waiting(const answer_help &, const char *&bytes, std::size_t &size)
+{
+    if (input_taken == input_used && !fill_input())
+        return false;
+    bytes = input_buffer + input_taken;
+    size = input_used - input_taken;
+    return true;
+}
+
+void take_input(std::size_t size)
+{
+    input_taken += size;
 }

@@ -157,7 +157,7 @@ platform_file *open_input(const char *name, standard_streams &streams)
     if (fd >= 0 && fstat(fd, &input.info) == 0) {
         streams = streams_leading_to(input);
         if (!S_ISDIR(input.info.st_mode))
-            return file_of(fd);
+            return file_of(fd, false);
         close(fd);
         errno = EISDIR;
         keep_failure();
@@ -227,7 +227,7 @@ platform_file *open_output(const char *name)
         keep_failure();
         return nullptr;
     }
-    return file_of(fd);
+    return file_of(fd, false);
 }
 
 sameness same_file(const platform_file *a, const platform_file *b)
@@ -266,7 +266,7 @@ platform_file *open_standard_file(standard_stream stream)
     const std::string path = "/dev/fd/" + std::to_string(fd);
 #endif
     int reader = open_retrying(path.c_str(), O_RDONLY);
-    return reader < 0 ? nullptr : file_of(reader);
+    return reader < 0 ? nullptr : file_of(reader, false);
 }
 
 // A folder's entries as readdir gives them; an entry of unknown type (some

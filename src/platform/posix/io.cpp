@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "platform.h"
 #include "backend.h"
@@ -27,68 +26,48 @@ std::string failure_reason()
     return last_failure != 0 ? std::strerror(last_failure) : "";
 }
 
-platform_file *file_of(int fd)
+void close_for_want_of_memory(int fd)
 {
-    platform_file *file = new (std::nothrow) platform_file{fd};
-    if (file == nullptr) {
-        close(fd);
-        errno = ENOMEM;
+    close(fd);
+    errno = ENOMEM;
+    keep_failure();
+}
+
+long long read_once(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size)
+{
+    for (;;) {
+        ssize_t n = file->sequential ? read(file->handle, buffer, size)
+                                     : pread(file->handle, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        if (errno == ESPIPE && !file->sequential)
+            return READ_NOT_AT_OFFSET;
         keep_failure();
+        return -1;
     }
-    return file;
 }
 
-file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size)
+void keep_seek_failure()
 {
-    file_read r;
-    char *bytes = static_cast<char *>(buffer);
-    while (r.got < size) {
-        ssize_t n;
-        if (!file->sequential) {
-            n = pread(file->handle, bytes + r.got, size - r.got, static_cast<off_t>(offset + r.got));
-            if (n < 0 && errno == ESPIPE) {
-                file->sequential = true;
-                continue;
-            }
-        } else if (offset + r.got != file->streamed) {
-            errno = ESPIPE;  // behind or ahead of where the pipe is
-            n = -1;
-        } else if ((n = read(file->handle, bytes + r.got, size - r.got)) > 0) {
-            file->streamed += static_cast<std::uint64_t>(n);
-        }
-        if (n > 0)
-            r.got += static_cast<std::size_t>(n);
-        else if (n == 0)
-            break;
-        else if (errno != EINTR) {
-            keep_failure();
-            r.failed = true;
-            break;
-        }
-    }
-    return r;
+    errno = ESPIPE;
+    keep_failure();
 }
 
-bool write_fully(int fd, const char *bytes, std::size_t size)
+long long write_once(int fd, const void *bytes, std::size_t size)
 {
-    while (size > 0) {
+    for (;;) {
         ssize_t n = write(fd, bytes, size);
-        if (n > 0) {
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            if (n == 0)
-                errno = 0;  // nothing written, and nothing said why
-            keep_failure();
-            return false;
-        }
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = 0;  // nothing written, and nothing said why
+        keep_failure();
+        return n < 0 ? -1 : 0;
     }
-    return true;
-}
-
-bool write_all(platform_file *file, const void *buffer, std::size_t size)
-{
-    return write_fully(file->handle, static_cast<const char *>(buffer), size);
 }
 
 bool empty_file(platform_file *file)

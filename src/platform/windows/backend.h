@@ -29,9 +29,8 @@ bool same_identity(const identity &a, const identity &b);
 // Two handles on one file or pipe.
 bool same_object(HANDLE a, HANDLE b);
 
-// Writes all of `size` bytes to `handle`; false when it fails, with its
-// failure kept for failure_reason.
-bool write_fully(HANDLE handle, const char *bytes, std::size_t size);
+// A record for `handle`, read on from where it is unless it is a disk file.
+platform_file *file_of(HANDLE handle);
 // Keeps GetLastError(), the failure of the call just made, for
 // failure_reason.
 void keep_failure();

@@ -202,25 +202,12 @@ stream_write write_standard(standard_stream stream, const char *text, std::size_
         return stream_write::failed;
     }
     std::string bytes = with_text_line_ends(text, size);
-    if (write_fully(handle, bytes.data(), bytes.size()))
+    if (write_fully(handle, bytes.data(), bytes.size()) == bytes.size())
         return stream_write::written;
     DWORD error = GetLastError();
     bool reader_gone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
     return reader_gone && GetFileType(handle) == FILE_TYPE_PIPE ? stream_write::reader_gone : stream_write::failed;
 }
-
-namespace {
-
-int read_input_byte(const answer_help &help)
-{
-    while (console_taken == console_input.size()) {
-        if (!read_console(help))
-            return EOF;
-    }
-    return static_cast<unsigned char>(console_input[console_taken++]);
-}
-
-}  // namespace
 
 // Explorer gives the program a console of its own; cmd, a batch file or
 // another console program shares theirs. A console whose window is not
@@ -248,21 +235,56 @@ bool input_is_terminal()
     return terminal;
 }
 
-// The console edits the line itself: its cursor keys and its history.
-bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)
+// The console edits the line itself, with its cursor keys and its
+// history; each line it gives is read as bytes. A file or a pipe is read a
+// block at a time.
+edited edit_typed_line(std::string &, const answer_help &)
 {
-    static const bool from_console = is_console(handle_of(stdin));
-    line.clear();
-    terminated = false;
-    bool any = false;
-    int c;
-    while (line.size() < longest + 2 && (c = from_console ? read_input_byte(help) : std::getc(stdin)) != EOF) {
-        any = true;
-        if (c == '\n') {
-            terminated = true;
-            break;
-        }
-        line += static_cast<char>(c);
+    return edited::not_edited;
+}
+
+namespace {
+
+char input_buffer[4096];
+std::size_t input_used, input_taken;
+bool input_ended;
+
+bool fill_input()
+{
+    DWORD got = 0;
+    if (input_ended || !ReadFile(handle_of(stdin), input_buffer, sizeof input_buffer, &got, nullptr) || got == 0) {
+        input_ended = true;
+        return false;
     }
-    return any;
+    input_used = got;
+    input_taken = 0;
+    return true;
+}
+
+}  // namespace
+
+bool input_waiting(const answer_help &help, const char *&bytes, std::size_t &size)
+{
+    if (input_is_terminal()) {
+        while (console_taken == console_input.size()) {
+            if (!read_console(help))
+                return false;
+        }
+        bytes = console_input.data() + console_taken;
+        size = console_input.size() - console_taken;
+        return true;
+    }
+    if (input_taken == input_used && !fill_input())
+        return false;
+    bytes = input_buffer + input_taken;
+    size = input_used - input_taken;
+    return true;
+}
+
+void take_input(std::size_t size)
+{
+    if (input_is_terminal())
+        console_taken += size;
+    else
+        input_taken += size;
 }

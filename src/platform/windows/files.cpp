@@ -215,6 +215,11 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
 
 }  // namespace
 
+platform_file *file_of(HANDLE handle)
+{
+    return file_of(handle, GetFileType(handle) != FILE_TYPE_DISK);
+}
+
 // A name that is no UTF-8 is opened by no path at all: the open refuses it.
 std::size_t opened_path_length(const char *name)
 {

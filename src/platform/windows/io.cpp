@@ -1,6 +1,5 @@
 // Windows: reading, writing and closing files, one system call per block,
 // and the system's words for a failure.
-#include <new>
 #include <string>
 
 #include "platform.h"
@@ -49,80 +48,52 @@ std::string failure_reason()
     return reason.empty() ? "error " + std::to_string(last_failure) : reason;
 }
 
-bool write_fully(HANDLE handle, const char *bytes, std::size_t size)
+long long write_once(HANDLE handle, const void *bytes, std::size_t size)
 {
-    while (size > 0) {
-        DWORD put = 0;
-        if (!WriteFile(handle, bytes, call_size(size), &put, nullptr)) {
-            keep_failure();
-            return false;
-        }
-        if (put == 0) {
-            keep_no_reason();  // nothing written, and nothing said why
-            return false;
-        }
-        bytes += put;
-        size -= put;
-    }
-    return true;
-}
-
-platform_file *file_of(HANDLE handle)
-{
-    platform_file *file = new (std::nothrow) platform_file{handle};
-    if (file == nullptr) {
-        CloseHandle(handle);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    DWORD put = 0;
+    if (!WriteFile(handle, bytes, call_size(size), &put, nullptr)) {
         keep_failure();
-        return nullptr;
+        return -1;
     }
-    file->sequential = GetFileType(handle) != FILE_TYPE_DISK;
-    return file;
+    if (put == 0)
+        keep_no_reason();  // nothing written, and nothing said why
+    return put;
 }
 
-file_read read_at(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size)
+void close_for_want_of_memory(HANDLE handle)
 {
-    file_read r;
-    char *bytes = static_cast<char *>(buffer);
-    while (r.got < size) {
-        DWORD got = 0;
-        BOOL ok;
-        if (!file->sequential) {
-            // On a handle opened for synchronous use, the offset is where
-            // this one read reads.
-            OVERLAPPED at{};
-            std::uint64_t where = offset + r.got;
-            at.Offset = static_cast<DWORD>(where);
-            at.OffsetHigh = static_cast<DWORD>(where >> 32);
-            ok = ReadFile(file->handle, bytes + r.got, call_size(size - r.got), &got, &at);
-            if (!ok && GetLastError() == ERROR_HANDLE_EOF)
-                break;
-        } else if (offset + r.got != file->streamed) {
-            SetLastError(ERROR_SEEK);  // behind or ahead of where the pipe is
-            keep_failure();
-            r.failed = true;
-            break;
-        } else {
-            ok = ReadFile(file->handle, bytes + r.got, call_size(size - r.got), &got, nullptr);
-            if (!ok && GetLastError() == ERROR_BROKEN_PIPE)
-                break;  // the writer has gone: the end of the pipe
-            file->streamed += got;
-        }
-        if (!ok) {
-            keep_failure();
-            r.failed = true;
-            break;
-        }
-        if (got == 0)
-            break;
-        r.got += got;
-    }
-    return r;
+    CloseHandle(handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    keep_failure();
 }
 
-bool write_all(platform_file *file, const void *buffer, std::size_t size)
+long long read_once(platform_file *file, std::uint64_t offset, void *buffer, std::size_t size)
 {
-    return write_fully(file->handle, static_cast<const char *>(buffer), size);
+    DWORD got = 0;
+    if (!file->sequential) {
+        // On a handle opened for synchronous use, the offset is where this
+        // one read reads.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (ReadFile(file->handle, buffer, call_size(size), &got, &at))
+            return got;
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+    } else {
+        if (ReadFile(file->handle, buffer, call_size(size), &got, nullptr))
+            return got;
+        if (GetLastError() == ERROR_BROKEN_PIPE)
+            return 0;  // the writer has gone: the end of the pipe
+    }
+    keep_failure();
+    return -1;
+}
+
+void keep_seek_failure()
+{
+    SetLastError(ERROR_SEEK);
+    keep_failure();
 }
 
 bool empty_file(platform_file *file)
