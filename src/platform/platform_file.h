@@ -61,10 +61,9 @@ void close_for_want_of_memory(system_handle handle);
 enum class edited { not_edited, line, end };
 edited edit_typed_line(std::string &line, const answer_help &help);
 
-// The bytes of standard input read and not yet taken, read on when all are
-// taken (on the console, edited as `help` says): false at the end of input
-// or on an error. take_input takes the first `size` of them.
-bool input_waiting(const answer_help &help, const char *&bytes, std::size_t &size);
-void take_input(std::size_t size);
+// Reads up to `size` bytes of standard input into `buffer` (on the
+// console, a line edited as `help` says): how many came, 0 at the end of
+// input or on an error.
+std::size_t read_standard_input(char *buffer, std::size_t size, const answer_help &help);
 
 #endif

@@ -67,6 +67,33 @@ std::size_t write_all(platform_file *file, const void *buffer, std::size_t size)
     return write_fully(file->handle, buffer, size);
 }
 
+namespace {
+
+// Standard input, read a block at a time: the bytes read and not yet taken.
+char input_buffer[4096];
+std::size_t input_used, input_taken;
+bool input_ended;
+
+// The bytes read and not yet taken, read on when all are taken; false at
+// the end of input, and on an error, which ends it as surely.
+bool input_waiting(const answer_help &help, const char *&bytes, std::size_t &size)
+{
+    if (input_taken == input_used) {
+        std::size_t got = input_ended ? 0 : read_standard_input(input_buffer, sizeof input_buffer, help);
+        if (got == 0) {
+            input_ended = true;
+            return false;
+        }
+        input_used = got;
+        input_taken = 0;
+    }
+    bytes = input_buffer + input_taken;
+    size = input_used - input_taken;
+    return true;
+}
+
+}  // namespace
+
 bool read_input_line(std::string &line, bool &terminated, std::size_t longest, const answer_help &help)
 {
     line.clear();
@@ -94,12 +121,12 @@ bool read_input_line(std::string &line, bool &terminated, std::size_t longest, c
         if (end != nullptr) {
             const std::size_t length = static_cast<std::size_t>(static_cast<const char *>(end) - bytes);
             line.append(bytes, length);
-            take_input(length + 1);
+            input_taken += length + 1;
             terminated = true;
             break;
         }
         line.append(bytes, part);
-        take_input(part);
+        input_taken += part;
     }
     return any;
 }

@@ -11,31 +11,6 @@
 #include "backend.h"
 #include "platform.h"
 
-namespace {
-
-// Standard input, read a block at a time.
-char input_buffer[4096];
-std::size_t input_used, input_taken;
-bool input_ended;
-
-bool fill_input()
-{
-    while (!input_ended) {
-        ssize_t n = read(STDIN_FILENO, input_buffer, sizeof input_buffer);
-        if (n > 0) {
-            input_used = static_cast<std::size_t>(n);
-            input_taken = 0;
-            return true;
-        }
-        // An error ends the input as surely as its end does.
-        if (n == 0 || errno != EINTR)
-            input_ended = true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool input_is_terminal()
 {
     static const bool terminal = isatty(STDIN_FILENO) == 1;
@@ -95,16 +70,13 @@ edited edit_typed_line(std::string &line, const answer_help &help)
     return edit_line(line, help) ? edited::line : edited::end;
 }
 
-bool input_waiting(const answer_help &, const char *&bytes, std::size_t &size)
+std::size_t read_standard_input(char *buffer, std::size_t size, const answer_help &)
 {
-    if (input_taken == input_used && !fill_input())
-        return false;
-    bytes = input_buffer + input_taken;
-    size = input_used - input_taken;
-    return true;
-}
-
-void take_input(std::size_t size)
-{
-    input_taken += size;
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, size);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+        if (n == 0 || errno != EINTR)
+            return 0;
+    }
 }

@@ -243,48 +243,20 @@ edited edit_typed_line(std::string &, const answer_help &)
     return edited::not_edited;
 }
 
-namespace {
-
-char input_buffer[4096];
-std::size_t input_used, input_taken;
-bool input_ended;
-
-bool fill_input()
-{
-    DWORD got = 0;
-    if (input_ended || !ReadFile(handle_of(stdin), input_buffer, sizeof input_buffer, &got, nullptr) || got == 0) {
-        input_ended = true;
-        return false;
-    }
-    input_used = got;
-    input_taken = 0;
-    return true;
-}
-
-}  // namespace
-
-bool input_waiting(const answer_help &help, const char *&bytes, std::size_t &size)
+std::size_t read_standard_input(char *buffer, std::size_t size, const answer_help &help)
 {
     if (input_is_terminal()) {
         while (console_taken == console_input.size()) {
             if (!read_console(help))
-                return false;
+                return 0;
         }
-        bytes = console_input.data() + console_taken;
-        size = console_input.size() - console_taken;
-        return true;
+        std::size_t part = std::min(size, console_input.size() - console_taken);
+        std::copy_n(console_input.data() + console_taken, part, buffer);
+        console_taken += part;
+        return part;
     }
-    if (input_taken == input_used && !fill_input())
-        return false;
-    bytes = input_buffer + input_taken;
-    size = input_used - input_taken;
-    return true;
-}
-
-void take_input(std::size_t size)
-{
-    if (input_is_terminal())
-        console_taken += size;
-    else
-        input_taken += size;
+    DWORD got = 0;
+    if (!ReadFile(handle_of(stdin), buffer, static_cast<DWORD>(size), &got, nullptr))
+        return 0;
+    return got;
 }
