@@ -46,11 +46,6 @@ extern std::size_t header_length;        // bytes of the header the input holds
 extern DIRENTRY direntry;
 extern std::uint32_t index1;             // the listing's position in the directory
 
-// The records' bytes on disk and back, field by field, little-endian.
-void encode(const WADHEADER &header, unsigned char (&bytes)[WADHEADER_SIZE]);
-void encode(const DIRENTRY &entry, unsigned char (&bytes)[DIRENTRY_SIZE]);
-void decode(const unsigned char *bytes, DIRENTRY &entry);
-
 // Writes one record as a block; true when all of it was written.
 bool write_record(platform_file *file, const WADHEADER &header);
 bool write_record(platform_file *file, const DIRENTRY &entry);
@@ -122,5 +117,8 @@ platform_file *open_guarded_input();
 // Opens `filename` for reading as `fp` and reads `wadheader`; ends the run
 // unless the file is an IWAD or a PWAD.
 void pwad_check();
+
+// Closes the input, `fp`, once the operation is done with it.
+void close_input();
 
 #endif

@@ -27,17 +27,18 @@ void start_run(int &argc, char **&argv);
 
 // ---- Files ---------------------------------------------------------------
 
-// An open file. No position is kept in step with anything: every read says
-// where it reads, and writes follow one another from the file's start.
+// An open file. Every read says at which offset it reads; the writes follow
+// one another from the file's start.
 struct platform_file;
 
 // Which of standard output and standard error lead to the input, so that
-// writing to them would change it. A stream that cannot be told apart from
-// the input counts as leading to it, and `told` is false.
+// writing to them would change it. A stream that cannot be looked at
+// counts as leading to it: `output_known` is false where standard output
+// could not be.
 struct standard_streams {
     bool output = false;
     bool error = false;
-    bool told = true;
+    bool output_known = true;
 };
 
 // Finds the input by `name` as typed or, where file names are
@@ -84,8 +85,7 @@ sameness same_file(const platform_file *a, const platform_file *b);
 // Which of standard output and standard error lead to `file`, a file to
 // create, as open_input tells it for the input: a terminal or another
 // device that holds no file's bytes never counts. A stream that cannot be
-// told apart from it counts as leading to it; `told` is false when
-// standard output cannot.
+// looked at counts as leading to it, as there.
 standard_streams streams_leading_to(const platform_file *file);
 
 // Cuts a file opened by open_output to length 0 (a device or a pipe is

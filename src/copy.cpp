@@ -7,8 +7,8 @@
 #include "lumpjack.h"
 #include "platform.h"
 
-void block_copy(platform_file *input, std::uint64_t from, platform_file *output, std::uint64_t written,
-                std::uint32_t size, const char *output_name)
+void block_copy(const named_file &input, std::uint64_t from, const named_file &output, std::uint64_t written,
+                std::uint32_t size)
 {
     void *buf = std::malloc(COPY_BUFFER_SIZE);
     if (buf == nullptr)
@@ -27,9 +27,9 @@ void block_copy(platform_file *input, std::uint64_t from, platform_file *output,
     while (remaining > 0 && read_ok && write_ok) {
         if (block > remaining)
             block = static_cast<std::size_t>(remaining);
-        r = read_at(input, from, buf, block);
+        r = read_at(input.file, from, buf, block);
         read_ok = r.got == block;
-        write_ok = r.got == 0 || write_all(output, buf, r.got) == r.got;
+        write_ok = r.got == 0 || write_all(output.file, buf, r.got) == r.got;
         from += block;
         remaining -= block;
         block = COPY_BUFFER_SIZE;
@@ -37,7 +37,7 @@ void block_copy(platform_file *input, std::uint64_t from, platform_file *output,
 
     std::free(buf);
     if (!write_ok)
-        fail(file_failure::writing, output_name, output_name);
+        fail(file_failure::writing, output.name, output.given);
     if (!read_ok)
-        fail(file_failure::reading, filename, r.failed ? typed_filename : nullptr);
+        fail(file_failure::reading, input.name, r.failed ? input.given : nullptr);
 }

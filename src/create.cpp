@@ -18,9 +18,11 @@ namespace {
 // fields that the engines and the other WAD tools read.
 constexpr std::uint64_t LARGEST_LUMP = INT32_MAX - WADHEADER_SIZE;
 
-void check_written(bool written, const char *outname)
+// Ends the run with the write message for the new PWAD unless `done`:
+// its emptying, a record's write or its close.
+void end_unless_done(bool done, const char *outname)
 {
-    if (!written)
+    if (!done)
         fail(file_failure::writing, outname, outname);
 }
 
@@ -63,25 +65,24 @@ void create_wad()
 
     print_inserting(filename, dir_name, outname);
 
-    // An existing file keeps its bytes until the new ones are ready to go.
-    check_written(empty_file(outfile), outname);
+    // An existing file keeps its bytes until the new ones are ready to go;
+    // one that cannot be emptied cannot be written either.
+    end_unless_done(empty_file(outfile), outname);
     std::memcpy(wadheader.type, "PWAD", sizeof wadheader.type);
     wadheader.num_dir_entries = 1;
     wadheader.dirpointer = size + static_cast<std::uint32_t>(WADHEADER_SIZE);
-    check_written(write_record(outfile, wadheader), outname);
+    end_unless_done(write_record(outfile, wadheader), outname);
 
     direntry.length = size;
     direntry.startaddr = static_cast<std::uint32_t>(WADHEADER_SIZE);
     std::memset(direntry.name, 0, sizeof direntry.name);
     std::memcpy(direntry.name, dir_name, strnlen(dir_name, LUMP_NAME_SIZE));
 
-    block_copy(fp, 0, outfile, WADHEADER_SIZE, size, outname);
-    check_written(write_record(outfile, direntry), outname);
+    block_copy({fp, filename, typed_filename}, 0, {outfile, outname, outname}, WADHEADER_SIZE, size);
+    end_unless_done(write_record(outfile, direntry), outname);
 
     // The completion line only once the new file is known to be whole.
-    check_written(close_file(outfile), outname);
+    end_unless_done(close_file(outfile), outname);
     print_created(outname);
-    // The raw input was only read, so its close cannot lose anything.
-    close_file(fp);
-    fp = nullptr;
+    close_input();
 }

@@ -38,11 +38,9 @@ void extract_entry()
     if (!empty_file(rawfile))
         fail(file_failure::cannot_create, rawname, rawname);
 
-    block_copy(fp, direntry.startaddr, rawfile, 0, direntry.length, rawname);
+    block_copy({fp, filename, typed_filename}, direntry.startaddr, {rawfile, rawname, rawname}, 0, direntry.length);
 
-    // Nothing was written to the input, so its close cannot lose anything.
-    close_file(fp);
-    fp = nullptr;
+    close_input();
     if (!close_file(rawfile))
         fail(file_failure::writing, rawname, rawname);
 

@@ -53,9 +53,7 @@ constexpr std::uint32_t ENTRIES_SHOWN_UNREAD = 32768;
         }
     }
 
-    // Nothing was written to the input, so its close cannot lose anything.
-    close_file(fp);
-    fp = nullptr;
+    close_input();
     if (header_length < WADHEADER_SIZE)
         warn_header_cut_short(filename, header_length);
     if (readable < wadheader.num_dir_entries)

@@ -251,8 +251,7 @@ void print_entry_on_terminal(const DIRENTRY &entry)
 // output's buffer.
 void print_entry(const DIRENTRY &entry)
 {
-    static const bool to_terminal = output_is_terminal();
-    if (to_terminal) {
+    if (output_is_terminal()) {
         print_entry_on_terminal(entry);
         return;
     }

@@ -122,8 +122,7 @@ void note_current_line(const char *text, std::size_t size)
 inline void note_written(const char *text, std::size_t size)
 {
     at_line_start = text[size - 1] == '\n';
-    static const bool drawn_again = output_is_terminal() && input_is_terminal();
-    if (drawn_again)
+    if (output_is_terminal() && input_is_terminal())
         note_current_line(text, size);
 }
 

@@ -31,11 +31,33 @@ void put_le32(unsigned char *bytes, std::uint32_t value)
     bytes[3] = static_cast<unsigned char>(value >> 24);
 }
 
+// The records' bytes on disk and back, field by field, little-endian.
 void decode(const unsigned char *bytes, WADHEADER &header)
 {
     std::memcpy(header.type, bytes, sizeof header.type);
     header.num_dir_entries = get_le32(bytes + 4);
     header.dirpointer = get_le32(bytes + 8);
+}
+
+void encode(const WADHEADER &header, unsigned char (&bytes)[WADHEADER_SIZE])
+{
+    std::memcpy(bytes, header.type, sizeof header.type);
+    put_le32(bytes + 4, header.num_dir_entries);
+    put_le32(bytes + 8, header.dirpointer);
+}
+
+void encode(const DIRENTRY &entry, unsigned char (&bytes)[DIRENTRY_SIZE])
+{
+    put_le32(bytes, entry.startaddr);
+    put_le32(bytes + 4, entry.length);
+    std::memcpy(bytes + 8, entry.name, sizeof entry.name);
+}
+
+void decode(const unsigned char *bytes, DIRENTRY &entry)
+{
+    entry.startaddr = get_le32(bytes);
+    entry.length = get_le32(bytes + 4);
+    std::memcpy(entry.name, bytes + 8, sizeof entry.name);
 }
 
 // The directory block last read: entries from `block_first` on, of which
@@ -61,27 +83,6 @@ void read_block_of(std::uint32_t index)
 
 }  // namespace
 
-void encode(const WADHEADER &header, unsigned char (&bytes)[WADHEADER_SIZE])
-{
-    std::memcpy(bytes, header.type, sizeof header.type);
-    put_le32(bytes + 4, header.num_dir_entries);
-    put_le32(bytes + 8, header.dirpointer);
-}
-
-void encode(const DIRENTRY &entry, unsigned char (&bytes)[DIRENTRY_SIZE])
-{
-    put_le32(bytes, entry.startaddr);
-    put_le32(bytes + 4, entry.length);
-    std::memcpy(bytes + 8, entry.name, sizeof entry.name);
-}
-
-void decode(const unsigned char *bytes, DIRENTRY &entry)
-{
-    entry.startaddr = get_le32(bytes);
-    entry.length = get_le32(bytes + 4);
-    std::memcpy(entry.name, bytes + 8, sizeof entry.name);
-}
-
 bool write_record(platform_file *file, const WADHEADER &header)
 {
     unsigned char bytes[WADHEADER_SIZE];
@@ -104,6 +105,9 @@ namespace {
 [[gnu::noinline]] entry_read read_entry_from_file(std::uint32_t index, DIRENTRY &entry)
 {
     entry = DIRENTRY{};
+    // None read yet, or the entry lies in another block than the one last
+    // read: that block is read. Otherwise the entry is in the block last
+    // read, which did not deliver it whole.
     if (block_entries == 0 || index < block_first || index - block_first >= block_entries)
         read_block_of(index);
     std::size_t at = std::size_t{index - block_first} * DIRENTRY_SIZE;
@@ -128,7 +132,9 @@ namespace {
 
 entry_read read_entry(std::uint32_t index, DIRENTRY &entry)
 {
-    // Most entries are in the block last read, whole.
+    // Most entries are in the block last read, whole: the entry's place in
+    // it is before the block's end (unsigned, so that one before its start
+    // is not), and all its bytes arrived.
     std::uint32_t in_block = index - block_first;
     if (in_block < block_entries && std::size_t{in_block} * DIRENTRY_SIZE + DIRENTRY_SIZE <= block_got) {
         decode(block + std::size_t{in_block} * DIRENTRY_SIZE, entry);
@@ -213,7 +219,7 @@ void refuse_standard_stream_file(const platform_file *file, const char *name)
     standard_streams streams = streams_leading_to(file);
     if (streams.error)
         mute_errors();
-    if (streams.output && streams.told)
+    if (streams.output && streams.output_known)
         fail(refusal::is_standard_output, name);
     if (streams.output || streams.error)
         fail(file_failure::cannot_create, name, name);
@@ -243,7 +249,7 @@ platform_file *open_guarded_input()
 {
     standard_streams streams;
     platform_file *file = open_input(typed_filename, streams);
-    output_as_input how = streams.told ? output_as_input::same_file : output_as_input::untold;
+    output_as_input how = streams.output_known ? output_as_input::same_file : output_as_input::untold;
     if (file != nullptr) {
         streams.error = streams.error || stream_holds_input_bytes(standard_stream::error, file);
         if (!streams.output && stream_holds_input_bytes(standard_stream::output, file)) {
@@ -260,6 +266,14 @@ platform_file *open_guarded_input()
         end_run(255);
     }
     return file;
+}
+
+// Nothing was ever written through the input, so its close cannot lose
+// anything.
+void close_input()
+{
+    close_file(fp);
+    fp = nullptr;
 }
 
 // Read-only: nothing is ever written to the input, so a WAD the user may

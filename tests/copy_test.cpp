@@ -112,7 +112,7 @@ TEST(BlockCopy, CutsTheCountIntoBlocksThatEndOnTheOutputsBlocks)
         copy_files files(test::pattern(c.count + 100), "");
         std::vector<call> calls;
         recorded_calls = &calls;
-        block_copy(files.input, 0, files.output, c.written, c.count, "output");
+        block_copy({files.input, "INPUT", "input"}, 0, {files.output, "output", "output"}, c.written, c.count);
         recorded_calls = nullptr;
         EXPECT_EQ(calls, c.calls) << c.count << " bytes behind " << c.written;
         files.output_bytes();
@@ -124,7 +124,7 @@ TEST(BlockCopy, CopiesTheRangeBehindWhatTheOutputHolds)
     for (std::uint32_t count : {0u, 1u, 32762u, 32763u, 65536u, 100000u}) {
         std::string bytes = test::pattern(count + 5000);
         copy_files files(bytes, "HEADER");
-        block_copy(files.input, 777, files.output, 6, count, "output");
+        block_copy({files.input, "INPUT", "input"}, 777, {files.output, "output", "output"}, 6, count);
         EXPECT_EQ(files.output_bytes(), "HEADER" + bytes.substr(777, count)) << count;
     }
 }
@@ -148,7 +148,7 @@ TEST(BlockCopy, APipeIsCopiedOnFromWhereItIs)
 
     char head[10];
     ASSERT_EQ(read_at(input, 0, head, sizeof head).got, sizeof head);
-    block_copy(input, sizeof head, output, 0, 33000, "output");
+    block_copy({input, "INPUT", "input"}, sizeof head, {output, "output", "output"}, 0, 33000);
     EXPECT_TRUE(close_file(output));
     EXPECT_TRUE(close_file(input));
     EXPECT_EQ(dir.read("output"), bytes.substr(10, 33000));

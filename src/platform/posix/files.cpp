@@ -61,8 +61,8 @@ std::string existing_name(const char *name)
     return find_in_other_case(name);
 }
 
-// A file as stat saw it, with the descriptor or the name it was seen by.
-struct seen {
+// A file as stat saw it, with the descriptor or the name it was looked at by.
+struct file_status {
     struct stat info {};
     int fd = -1;
     const char *name = nullptr;
@@ -71,7 +71,7 @@ struct seen {
 // Whether the file lies on an overlay file system. A look that fails
 // counts as one: then the size and the time decide, never a guess that
 // lets the input be written.
-bool on_overlay(const seen &file)
+bool on_overlay(const file_status &file)
 {
 #ifdef __linux__
     struct statfs system {};
@@ -88,7 +88,7 @@ bool on_overlay(const seen &file)
 // there the size and the time of the last change to the nanosecond tell,
 // as they do for the same inode number on another device. The file
 // systems are looked at only when those agree.
-bool same_identity(const seen &a, const seen &b)
+bool same_identity(const file_status &a, const file_status &b)
 {
     const struct stat &x = a.info, &y = b.info;
     if (x.st_ino == y.st_ino && x.st_dev == y.st_dev)
@@ -101,24 +101,23 @@ bool same_identity(const seen &a, const seen &b)
 
 // A standard stream writes into `file` (the input, a file to create)
 // unless that is a terminal or another device, which holds no file's bytes.
-standard_streams streams_leading_to(const seen &file)
+standard_streams streams_leading_to(const file_status &file)
 {
     standard_streams found;
     if (S_ISCHR(file.info.st_mode))
         return found;
-    seen stream;
+    file_status stream;
     stream.fd = STDOUT_FILENO;
-    bool told = fstat(stream.fd, &stream.info) == 0;
-    if (!told)
+    found.output_known = fstat(stream.fd, &stream.info) == 0;
+    if (!found.output_known)
         keep_failure();
-    found.output = !told || same_identity(stream, file);
-    found.told = told;
+    found.output = !found.output_known || same_identity(stream, file);
     stream.fd = STDERR_FILENO;
     found.error = fstat(stream.fd, &stream.info) != 0 || same_identity(stream, file);
     return found;
 }
 
-const standard_streams UNTOLD{true, true, false};
+const standard_streams UNKNOWN_STREAMS{true, true, false};
 
 }  // namespace
 
@@ -149,7 +148,7 @@ platform_file *open_input(const char *name, standard_streams &streams)
         return nullptr;
     }
     // A FIFO's open waits for its writer, as cat's does.
-    seen input;
+    file_status input;
     int fd;
     while ((fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
@@ -173,13 +172,13 @@ platform_file *open_input(const char *name, standard_streams &streams)
     if (stat(input.name, &input.info) == 0)
         streams = streams_leading_to(input);
     else if (errno != ENOENT && errno != ENOTDIR && errno != EACCES && errno != ELOOP && errno != ENAMETOOLONG)
-        streams = UNTOLD;
+        streams = UNKNOWN_STREAMS;
     return nullptr;
 }
 
 sameness names_same_file(const char *name, const platform_file *input)
 {
-    seen open_input, named;
+    file_status open_input, named;
     open_input.fd = input->handle;
     named.name = name;
     if (fstat(open_input.fd, &open_input.info) != 0) {
@@ -232,7 +231,7 @@ platform_file *open_output(const char *name)
 
 sameness same_file(const platform_file *a, const platform_file *b)
 {
-    seen x, y;
+    file_status x, y;
     x.fd = a->handle;
     y.fd = b->handle;
     if (fstat(x.fd, &x.info) != 0 || fstat(y.fd, &y.info) != 0) {
@@ -244,11 +243,11 @@ sameness same_file(const platform_file *a, const platform_file *b)
 
 standard_streams streams_leading_to(const platform_file *file)
 {
-    seen output;
+    file_status output;
     output.fd = file->handle;
     if (fstat(output.fd, &output.info) != 0) {
         keep_failure();
-        return UNTOLD;
+        return UNKNOWN_STREAMS;
     }
     return streams_leading_to(output);
 }

@@ -207,7 +207,7 @@ standard_streams streams_leading_to(kind input_kind, const identity &input)
     if (output == kind::unknown)
         keep_failure();
     found.output = output == kind::unknown || (output == kind::disk_file && same_identity(stream, input));
-    found.told = output != kind::unknown;
+    found.output_known = output != kind::unknown;
     kind error = identify(GetStdHandle(STD_ERROR_HANDLE), stream);
     found.error = error == kind::unknown || (error == kind::disk_file && same_identity(stream, input));
     return found;
