@@ -142,10 +142,13 @@ static_assert(each_at_its_name(TEXTS, text::close_window_prompt), "each text at 
 
 // Each with one %s, where the file's name goes.
 constexpr named_text<file_failure> FILE_FAILURES[] = {
+    // The input: a WAD, with "!" behind its name; -n's raw file, with "."
     {file_failure::cannot_open_wad, "\nError - Unable to open file: %s! Exiting."},
     {file_failure::cannot_open_raw_file, "\nError - Unable to open file: %s. Exiting."},
+    // A file read or written in the middle of the work
     {file_failure::reading, "\nError reading from %s. Exiting."},
     {file_failure::writing, "\nError writing to %s. Exiting."},
+    // The file to create
     {file_failure::cannot_create, "\nError - Could not create file: %s. Exiting."},
 };
 static_assert(each_at_its_name(FILE_FAILURES, file_failure::cannot_create), "each text at its name, every name once");
