@@ -157,9 +157,14 @@ public:
         }
         return added::full;
     }
+    // Every use begins here. The slots are taken at the first Tab, not by
+    // every run of the program.
     void clear()
     {
-        std::fill(slots_.begin(), slots_.end(), 0);
+        if (slots_.empty())
+            slots_.assign(std::size_t{1} << SLOT_BITS, 0);
+        else
+            std::fill(slots_.begin(), slots_.end(), 0);
         held_ = 0;
     }
     std::size_t held() const { return held_; }
@@ -167,7 +172,7 @@ public:
 private:
     static constexpr unsigned SLOT_BITS = 16;
     static_assert(NAMES_HELD_AT_ONCE * 2 == std::size_t{1} << SLOT_BITS, "the table is half full at most");
-    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(std::size_t{1} << SLOT_BITS);
+    std::vector<std::uint64_t> slots_;
     std::size_t held_ = 0;
 };
 
@@ -183,7 +188,7 @@ std::uint32_t part_of(std::uint64_t key)
 // at each entry whether its name is new; or they do not, and a bit for each
 // of the first LUMP_CHOICES_LOOKED_AT entries offered says it.
 struct first_names {
-    bool known = false;
+    const platform_file *input = nullptr;  // the directory they are of
     std::string typed;
     bool fit = true;
     std::vector<std::uint64_t> first;  // where they do not fit
@@ -284,12 +289,13 @@ bool each_lump_choice(const std::string &typed, const take_choice &take)
     if (!filter.possible())
         return true;
     // Each Tab at one question asks again for what it asked before: what
-    // the directory's names are is found once for each text typed.
+    // the directory's names are is found once for each text typed, and
+    // again for another input.
     first_names &plan = found_last;
-    if (!plan.known || plan.typed != typed) {
+    if (plan.input != fp || plan.typed != typed) {
         find_first_names(filter, plan);
         plan.typed = typed;
-        plan.known = true;
+        plan.input = fp;
     }
     if (plan.fit)
         names.clear();

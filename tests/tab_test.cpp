@@ -206,7 +206,7 @@ TEST(Tab, CmdPutsTheNextWholeChoiceInPlaceOfTheLine)
         {"no choice: the line as it was", {{"zz", " x", true, "zz x"}, {"zz", "", false, "zz"}}},
         {"the text after the cursor goes with a choice", {{"th", "e.raw", true, "things"}}},
         {"an empty folder, the one choice: what followed goes, and it stays",
-         {{"em", "x", true, "empty/"}, {"=", "", true, "empty/"}}},
+         {{"em", "x", true, "empty/"}, {"=", "", true, "empty/"}, {"=", "y", true, "empty/"}}},
     };
     for (const auto &c : cases) {
         cmd_tab state;

@@ -706,11 +706,14 @@ TEST(Windows, TabAndControlKeysPutNothingIntoAnAnswer)
     const struct {
         const char *what;
         std::string keys;
+        std::string lump = "AB";
     } cases[] = {
         {"two Tabs", "ab\t\t"},
         {"a Tab between", "a\tb"},
         {"Ctrl-G", "a\x07" "b"},
         {"Ctrl-K and Ctrl-]", "a\x0b" "b\x1d"},
+        // The last printable character is no control key's.
+        {"a tilde", "a~b", "A~B"},
     };
     for (const auto &c : cases) {
         scratch dir;
@@ -723,8 +726,8 @@ TEST(Windows, TabAndControlKeysPutNothingIntoAnAnswer)
         ASSERT_TRUE(t.wait_for_key_mode()) << c.what;
         t.type(c.keys + "\r");
         EXPECT_EQ(t.wait_exit(), 0) << c.what << "\n" << t.output();
-        EXPECT_EQ(dir.read("new.wad"), header("PWAD", 1, 21) + "map MAP01" + entry(12, 9, "AB")) << c.what;
-        EXPECT_NE(t.output().find(on_screen(inserting("MAPINFO.TXT", "AB", "new.wad"))), std::string::npos)
+        EXPECT_EQ(dir.read("new.wad"), header("PWAD", 1, 21) + "map MAP01" + entry(12, 9, c.lump)) << c.what;
+        EXPECT_NE(t.output().find(on_screen(inserting("MAPINFO.TXT", c.lump, "new.wad"))), std::string::npos)
             << c.what << "\n" << t.output();
     }
 }

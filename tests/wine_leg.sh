@@ -33,8 +33,8 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 $wine "$LUMPJACK_PROGRAM" >/dev/null 2>&1 </dev/null || true
 
 cd "$linux_build"
-# BlockCopy, Choices, Dialogue, Tab and Utf8Rule call the Linux build's own code
+# BlockCopy, Choices, Dialogue, Lumps, Tab and Utf8Rule call the Linux build's own code
 # in the test process; they say nothing of the Windows build.
 # Every test has a time limit (the suite's own, or 300 seconds), so that a
 # run that hangs under Wine fails the leg instead of stalling it.
-ctest --output-on-failure -j "$jobs" --timeout 300 -E '^(BlockCopy|Choices|Dialogue|Tab|Utf8Rule|Ships)\.'
+ctest --output-on-failure -j "$jobs" --timeout 300 -E '^(BlockCopy|Choices|Dialogue|Lumps|Tab|Utf8Rule|Ships)\.'
