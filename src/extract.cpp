@@ -1,12 +1,6 @@
 // Option -e: copies one lump of a WAD out to a raw file.
 #include "extract.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "answers.h"
 #include "copy.h"
 #include "frontend.h"
