@@ -96,6 +96,11 @@ TEST(Choices, StepInTheOrderOfTheirNames)
         names = c.names;
         EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), c.first) << c.names[0] << " " << c.names[1];
     }
+    // Names that differ in their last byte only, a folder's or not.
+    names = {"ab2", "ab1", "ab/"};
+    EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), "ab/");
+    EXPECT_EQ(adjacent_choice(LUMPS, "", "ab/", true), "ab1");
+    EXPECT_EQ(adjacent_choice(LUMPS, "", "ab1", true), "ab2");
     names = {};
     EXPECT_EQ(adjacent_choice(LUMPS, "", "", true), "");
 }
