@@ -65,6 +65,7 @@ TEST(Lumps, TabOffersTheNamesATypedTextFinds)
                                        {"DEL\x7f" "X", ""},
                                        {"TILDE~", ""},
                                        {"MAP01", ""},
+                                       {std::string("\0NAME", 5), ""},  // an empty name
                                        {"BADa", ""}}));
     const struct {
         std::string typed;
@@ -140,6 +141,10 @@ TEST(Lumps, PastTheEntriesLookedAtItIsSaidThatSomeWereLeftOut)
     ASSERT_EQ(got.size(), LUMP_CHOICES_LOOKED_AT);
     EXPECT_EQ(got.front(), "n0000000");
     EXPECT_EQ(got.back(), "n1048575");
+    // Another text's names, each there, are all of them.
+    got = offered("n104857", &all);
+    EXPECT_TRUE(all);
+    EXPECT_EQ(got.size(), 9u);  // n1048570 to n1048578
 }
 
 }  // namespace
