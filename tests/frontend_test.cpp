@@ -94,6 +94,24 @@ TEST(CommandLine, OverlongFileNameIsRefusedAfterTheOptionCheck)
 // ---- The input check ------------------------------------------------------
 
 
+// A file whose first read fails (the memory file of the process that reads
+// it, whose first page is never mapped) is no file of the wrong kind: the
+// read message, and the system's reason; the Windows build too, which
+// strace cannot reach (see AHeaderThatCannotBeReadIsAReadError).
+TEST(InputCheck, AReadErrorOnTheHeaderIsTheReadMessage)
+{
+    const std::string given = windows_build() ? "Z:\\proc\\self\\mem" : "/proc/self/mem";
+    std::string shown = given;
+    for (char &c : shown)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (const std::string option : {"-l", "-e"}) {
+        result r = run({given, option});
+        EXPECT_EQ(r.out, reading_error(shown)) << option;
+        EXPECT_TRUE(is_reason_line(r.err, given, EIO)) << option << ": " << r.err;
+        EXPECT_EQ(r.status, 255) << option;
+    }
+}
+
 TEST(InputCheck, IdentificationDecidesByTheFirstFourBytes)
 {
     const struct {
