@@ -19,12 +19,21 @@ man)
     # The page made for this build's prefix; any warning at all fails:
     # groff -ww turns them all on.
     page="$build/lumpjack.1"
-    ! grep -n '@' "$page" || fail "unreplaced @VARIABLE@ in the man page"
+    ! grep -nE '@[A-Za-z_]+@' "$page" || fail "unreplaced @VARIABLE@ in the man page"
     groff -man -ww -z "$page" 2>"$scratch/warnings" || fail "groff failed"
     [ ! -s "$scratch/warnings" ] || { cat "$scratch/warnings" >&2; fail "groff warned"; }
     groff -man -Tutf8 -P-cbou "$page" >"$scratch/page" 2>&1
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
-        grep -q "^$section" "$scratch/page" || fail "no $section section"
+    # The sections man-pages(7) orders so, each once; the editing keys a
+    # subsection of DESCRIPTION.
+    grep '^[A-Z]' "$scratch/page" | sed '1d; $d' >"$scratch/sections"
+    printf '%s\n' NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "REPORTING BUGS" \
+        "SEE ALSO" | cmp -s - "$scratch/sections" || { cat "$scratch/sections" >&2; fail "the sections are not those above"; }
+    sed -n '/^DESCRIPTION/,/^OPTIONS/p' "$scratch/page" | grep -qx '   Editing an answer' ||
+        fail "no subsection Editing an answer in DESCRIPTION"
+    # Its variables: the locale's, and the terminal's type.
+    sed -n '/^ENVIRONMENT/,/^FILES/p' "$scratch/page" >"$scratch/environment"
+    for variable in LC_ALL LC_CTYPE LANG TERM; do
+        grep -qw "$variable" "$scratch/environment" || fail "ENVIRONMENT does not name $variable"
     done
     ;;
 install)
@@ -49,7 +58,7 @@ install)
         while read -r path; do
             [ -e "$scratch/root$path" ] || fail "page names $path, which is not installed"
         done <"$scratch/named"
-        ! grep -q '@' "$scratch/lumpjack.1" || fail "unreplaced @VARIABLE@ in the installed page"
+        ! grep -qE '@[A-Za-z_]+@' "$scratch/lumpjack.1" || fail "unreplaced @VARIABLE@ in the installed page"
         status=0
         "$root/bin/lumpjack" >"$scratch/usage" || status=$?
         [ "$status" -eq 0 ] || fail "installed program ended with $status"
