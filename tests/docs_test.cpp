@@ -708,6 +708,172 @@ TEST(Docs, ManPageExamplesDoWhatTheySay)
     EXPECT_EQ(w.dir.read("mapinfo.wad"), wad("PWAD", {{"MAPINFO", w.dir.read("mapinfo.txt")}}));
 }
 
+// ---- The Windows guide's commands, in cmd under Wine
+
+#define CMD_ONLY() \
+    if (!::test::windows_build()) \
+    GTEST_SKIP() << "Windows only: the Windows guide's commands are cmd's, run by the Windows leg"
+
+// The Windows guide, made from the Linux guide with the Windows build.
+std::string windows_guide()
+{
+    const std::string folder = program().substr(0, program().rfind('/'));
+    return replaced(read_file(folder + "/windows/lumpjack.txt"), "\r\n", "\n");
+}
+
+// Its commands, as guide_blocks finds the Linux guide's: at cmd's prompt
+// (C:\>), at PowerShell's (PS C:\>), or without a prompt.
+std::vector<std::string> windows_guide_blocks(const std::string &guide)
+{
+    static const std::regex COMMAND("( +)(C:\\\\>|PS C:\\\\> |lumpjack [^:]).*");
+    std::vector<std::string> blocks;
+    std::string block, indent;
+    for (const std::string &line : lines_of(guide)) {
+        std::smatch m;
+        if (!block.empty() && line.compare(0, indent.size(), indent) == 0 && line.size() > indent.size() &&
+            line[indent.size()] != ' ') {
+            block += line.substr(indent.size()) + "\n";
+            continue;
+        }
+        if (!block.empty())
+            blocks.push_back(block);
+        block.clear();
+        if (std::regex_match(line, m, COMMAND)) {
+            indent = m[1];
+            block = line.substr(indent.size()) + "\n";
+        }
+    }
+    if (!block.empty())
+        blocks.push_back(block);
+    return blocks;
+}
+
+// A workspace where cmd finds the program as lumpjack.
+struct cmd_workspace : workspace {
+    cmd_workspace() { dir.write("lumpjack.exe", read_file(program())); }
+    // The lines `commands` (cmd's prompt taken off) as a batch file, run by
+    // cmd with standard output a pipe; the first failing line ends it.
+    result batch(const std::vector<std::string> &commands) const
+    {
+        std::string text = "@echo off\r\n";
+        for (std::string command : commands) {
+            if (command.compare(0, 4, "C:\\>") == 0)
+                command.erase(0, 4);
+            text += command + "\r\nif errorlevel 1 exit /b 1\r\n";
+        }
+        dir.write("commands.bat", text);
+        std::string wine;
+        for (const std::string &word : launcher())
+            wine += word + " ";
+        run_options options{dir.path()};
+        options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c commands.bat", "sh"};
+        return run({}, options);
+    }
+};
+
+// A session: the Linux guide's, its commands as at cmd's prompt. Its
+// output is compared in GuideSessionsAreRealOutput.
+void check_adapted_session(const std::string &block)
+{
+    const std::string first = block.substr(0, block.find('\n'));
+    ASSERT_EQ(first.compare(0, 4, "C:\\>"), 0);
+    const std::string command = replaced("$ " + first.substr(4), "> NUL", "> /dev/null");
+    EXPECT_NE(source_file("lumpjack.txt").find("    " + command + "\n"), std::string::npos) << command;
+}
+
+// The listing into a file, through find and through more.
+void check_listing_pipes_in_cmd(const std::string &block)
+{
+    const std::vector<std::string> commands = commands_of(block);
+    ASSERT_EQ(commands.size(), 3u);
+    cmd_workspace w;
+    const std::string listing = w.listing("doom2.wad");
+    result r = w.batch({commands[0]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(as_read(w.dir.read("list.txt")), listing);
+    r = w.batch({commands[1]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, entry_lines(listing, [](const std::string &name) { return name == "THINGS"; }));
+    // Wine's more pages into a pipe too, its prompt between the pages;
+    // the rest is the listing.
+    r = w.batch({commands[2]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(replaced(r.out, std::string("-- More... --") + BARE_LINE_FEED, ""), listing);
+}
+
+// The listing at the console, a page at a time, from cmd; the same from
+// PowerShell, which Wine lacks.
+void check_console_listing(const std::string &block)
+{
+    const std::vector<std::string> commands = commands_of(block);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[1], "PS C:\\> .\\lumpjack doom2.wad -l");
+    cmd_workspace w;
+    std::string wine;
+    for (const std::string &word : launcher())
+        wine += word + " ";
+    terminal_options options;
+    options.cwd = w.dir.path();
+    options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c '" + commands[0].substr(4) + "'", "sh"};
+    terminal_run t({}, options);
+    ASSERT_TRUE(t.wait_for("Press Q to quit")) << t.output();
+    EXPECT_FALSE(t.wait_for("Entry: ", 21, 300)) << "more than a page before the key";
+    t.type(" ");
+    ASSERT_TRUE(t.wait_for("Press Q to quit", 2)) << t.output();
+    t.type("q");
+    EXPECT_EQ(t.wait_exit(20000), 255);
+    EXPECT_EQ(occurrences(t.output(), "Entry: "), 43) << t.output();
+}
+
+// An answer file written with echo, and -e reading it.
+void check_answer_file(const std::string &block)
+{
+    cmd_workspace w;
+    result r = w.batch(commands_of(block));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.dir.read("mapinfo.txt"), sample_wad().substr(12, 69));
+}
+
+// A lump extracted, then shown by type.
+void check_lump_typed(const std::string &block)
+{
+    cmd_workspace w;
+    result r = w.batch(commands_of(block));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, as_read(DEHACKED));
+}
+
+// What Wine cannot run: PowerShell is not there, and its findstr finds
+// nothing. The block is the command the guide means to give.
+std::function<void(const std::string &)> not_under_wine(const std::string &expected)
+{
+    return [expected](const std::string &block) { EXPECT_EQ(block, expected); };
+}
+
+TEST(Docs, WindowsGuideCommandsDoWhatItSays)
+{
+    CMD_ONLY();
+    check_blocks(
+        "the Windows guide", windows_guide_blocks(windows_guide()),
+        {{"<inputfile> <option>", check_synopsis},
+         {"C:\\>lumpjack sample.wad -l\n", check_adapted_session},
+         {"C:\\>lumpjack cut.wad -l > NUL", check_adapted_session},
+         {"C:\\>lumpjack sample.wad -e\n", check_adapted_session},
+         {"C:\\>lumpjack mapinfo.txt -n\n", check_adapted_session},
+         {"| more", check_listing_pipes_in_cmd},
+         {"PS C:\\> .\\lumpjack doom2.wad -l", check_console_listing},
+         {"C:\\>echo mapinfo.txt> answers.txt", check_answer_file},
+         {"C:\\>type dehacked.txt", check_lump_typed},
+         {"| .\\lumpjack sample.wad -e", not_under_wine("PS C:\\> \"mapinfo.txt\", \"mapinfo\" | .\\lumpjack sample.wad -e\n")},
+         {"IO.BinaryReader",
+          not_under_wine("PS C:\\> $wad = New-Object IO.BinaryReader([IO.File]::OpenRead(\"$PWD\\doom2.wad\"))\n"
+                         "PS C:\\> $wad.BaseStream.Position = 1234\n"
+                         "PS C:\\> [IO.File]::WriteAllBytes(\"$PWD\\things07.lmp\", $wad.ReadBytes(120))\n"
+                         "PS C:\\> $wad.Close()\n")},
+         {"findstr",
+          not_under_wine("C:\\>lumpjack doom.wad -l | findstr /R /C:\"Entry: E[1-9]M[1-9]\" /C:\"Entry: MAP[0-9][0-9]\"\n")}});
+}
+
 // ---- The guide's list of messages and the program's texts
 
 // The string literals of C++ source, unescaped, but those in comments,
