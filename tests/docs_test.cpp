@@ -87,9 +87,8 @@ std::vector<lump> map_lumps(const std::string &name, unsigned seed)
     std::vector<lump> lumps{{name, ""}};
     const char *const parts[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
                                  "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"};
-    unsigned n = 0;
-    for (const char *part : parts)
-        lumps.push_back({part, pattern(40 + 10 * n++, seed * 16 + n)});
+    for (unsigned n = 0; n < 10; ++n)
+        lumps.push_back({parts[n], pattern(40 + 10 * n, seed * 16 + n + 1)});
     return lumps;
 }
 
