@@ -486,7 +486,9 @@ void check_own_wad(const std::string &block)
 // make run, as a user types it in a fresh clone: it builds the program
 // and lists the sample a page at a time, and q at the prompt ends it
 // without make reporting an error. Its build folder is a new one, so
-// that the suite's own build is not touched. make test is what runs this.
+// that the suite's own build is not touched, and it builds with two jobs,
+// so that it does not crowd the suite's other tests. make test is what
+// runs this.
 void check_make(const std::string &block)
 {
     const std::vector<std::string> commands = commands_of(block);
@@ -496,7 +498,7 @@ void check_make(const std::string &block)
     scratch build;
     terminal_options options;
     options.cwd = LUMPJACK_SOURCE_DIR;
-    options.env = {"BUILD=" + build.at("build"), "MAKEFLAGS=", "MAKELEVEL=", "MFLAGS="};
+    options.env = {"BUILD=" + build.at("build"), "JOBS=2", "MAKEFLAGS=", "MAKELEVEL=", "MFLAGS="};
     options.wrapper = {"sh", "-c", commands[0], "sh"};
     terminal_run t({}, options);
     ASSERT_TRUE(t.wait_for("Press Q to quit", 1, 500000)) << t.output();
