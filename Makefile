@@ -43,11 +43,16 @@ all:
 	$(CONFIGURE)
 	$(BUILD_ALL)
 
+# q at a page prompt ends the listing with status 255, as the program has
+# always ended so; that is the user's choice, not a failure of make run.
+# The sample is first listed into /dev/null, where no prompt waits, so that
+# a program that cannot list it still fails the target.
 run:
 	sh tools/setup.sh run
 	$(CONFIGURE)
 	$(BUILD_ALL) --target lumpjack sample
-	cd $(BUILD) && ./lumpjack sample.wad -l
+	cd $(BUILD) && ./lumpjack sample.wad -l > /dev/null
+	cd $(BUILD) && ./lumpjack sample.wad -l || [ $$? -eq 255 ]
 
 # The suite's programs are outside "all"; they are built here, with the
 # installed files that the checks of the install and the package need.

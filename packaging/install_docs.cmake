@@ -1,9 +1,11 @@
 # Installs the man page and the changelog, gzipped with gzip -9n (no file
-# name, no time stamp), so that the same sources give the same bytes.
+# name, no time stamp), so that the same sources give the same bytes, and
+# the README of the installed program.
 #
-# The man page is made here, when installing, and not when configuring:
-# it names installed files, and the prefix they go under is only known now
-# (cmake --install --prefix and CPack choose their own). CMakeLists.txt sets
+# The man page and the README are made here, when installing, and not
+# when configuring: they name installed files, and the prefix they go
+# under is only known now (cmake --install --prefix and CPack choose their
+# own). The README is not the source tree's, which speaks of building it. CMakeLists.txt sets
 # lumpjack_source, lumpjack_work, lumpjack_version, and lumpjack_docdir and
 # lumpjack_mandir as GNUInstallDirs gives them, before this runs.
 
@@ -26,6 +28,7 @@ set(PROJECT_VERSION "${lumpjack_version}")
 set(CMAKE_INSTALL_FULL_DOCDIR "${full_docdir}")
 configure_file("${lumpjack_source}/lumpjack.1.in" "${work}/lumpjack.1" @ONLY)
 configure_file("${lumpjack_source}/packaging/changelog" "${work}/changelog" COPYONLY)
+configure_file("${lumpjack_source}/packaging/README.md.in" "${work}/README.md" @ONLY)
 execute_process(COMMAND gzip -9n lumpjack.1 changelog WORKING_DIRECTORY "${work}" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "gzip of the man page and the changelog failed: ${status}")
@@ -33,3 +36,5 @@ endif()
 
 file(INSTALL "${work}/lumpjack.1.gz" DESTINATION "${full_mandir}/man1")
 file(INSTALL "${work}/changelog.gz" DESTINATION "${full_docdir}")
+file(INSTALL "${work}/README.md" DESTINATION "${full_docdir}"
+     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -93,6 +93,11 @@ TEST(Editing, KeysEditTheAnswerAsAtAShellsPrompt)
         {"Home, Delete and End", "zb" + HOME + DELETE + "a" + END + ".raw", "ab.raw"},
         {"Ctrl-U", "wrong" + CTRL_U + "u.raw", "u.raw"},
         {"Ctrl-W", "one two.raw" + CTRL_W + "w.raw", "one w.raw"},
+        // A word is letters, digits and . _ - ~ = * ? [ ]: any other mark
+        // ends it, and those right before the cursor go with it.
+        {"Ctrl-W back to a colon", "one:two.raw" + CTRL_W + "w.raw", "one:w.raw"},
+        {"Ctrl-W over . _ - ~ = * ? [ ], back to a comma", "a,b_c-d~e=f*g?h[i].j" + CTRL_W + "w.raw", "a,w.raw"},
+        {"Ctrl-W back to a plus, with the blanks before the cursor", "one+two  " + CTRL_W + "w.raw", "one+w.raw"},
         {"Ctrl-D on the character under the cursor", "xab.raw" + HOME + CTRL_D, "ab.raw"},
         {"Ctrl-D at the end of the line rings the bell", "ab.raw" + CTRL_D, "ab.raw", 1},
         // "é" is two bytes in UTF-8, the user's character set here.

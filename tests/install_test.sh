@@ -19,12 +19,21 @@ man)
     # The page made for this build's prefix; any warning at all fails:
     # groff -ww turns them all on.
     page="$build/lumpjack.1"
-    ! grep -n '@' "$page" || fail "unreplaced @VARIABLE@ in the man page"
+    ! grep -nE '@[A-Za-z_]+@' "$page" || fail "unreplaced @VARIABLE@ in the man page"
     groff -man -ww -z "$page" 2>"$scratch/warnings" || fail "groff failed"
     [ ! -s "$scratch/warnings" ] || { cat "$scratch/warnings" >&2; fail "groff warned"; }
     groff -man -Tutf8 -P-cbou "$page" >"$scratch/page" 2>&1
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
-        grep -q "^$section" "$scratch/page" || fail "no $section section"
+    # The sections man-pages(7) orders so, each once; the editing keys a
+    # subsection of DESCRIPTION.
+    grep '^[A-Z]' "$scratch/page" | sed '1d; $d' >"$scratch/sections"
+    printf '%s\n' NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "REPORTING BUGS" \
+        "SEE ALSO" | cmp -s - "$scratch/sections" || { cat "$scratch/sections" >&2; fail "the sections are not those above"; }
+    sed -n '/^DESCRIPTION/,/^OPTIONS/p' "$scratch/page" | grep -qx '   Editing an answer' ||
+        fail "no subsection Editing an answer in DESCRIPTION"
+    # Its variables: the locale's, and the terminal's type.
+    sed -n '/^ENVIRONMENT/,/^FILES/p' "$scratch/page" >"$scratch/environment"
+    for variable in LC_ALL LC_CTYPE LANG TERM; do
+        grep -qw "$variable" "$scratch/environment" || fail "ENVIRONMENT does not name $variable"
     done
     ;;
 install)
@@ -49,11 +58,38 @@ install)
         while read -r path; do
             [ -e "$scratch/root$path" ] || fail "page names $path, which is not installed"
         done <"$scratch/named"
-        ! grep -q '@' "$scratch/lumpjack.1" || fail "unreplaced @VARIABLE@ in the installed page"
+        ! grep -qE '@[A-Za-z_]+@' "$scratch/lumpjack.1" || fail "unreplaced @VARIABLE@ in the installed page"
         status=0
         "$root/bin/lumpjack" >"$scratch/usage" || status=$?
         [ "$status" -eq 0 ] || fail "installed program ended with $status"
         grep -q "Usage: LUMPJACK <inputfile> <option>" "$scratch/usage" || fail "installed program shows no usage"
+        # The README is the installed program's: it speaks of no build and
+        # links to no file of the source tree; every installed path it
+        # names is there; and its commands run as printed, with the paths
+        # under the prefix taken in the staging folder.
+        readme="$doc/README.md"
+        ! grep -nE 'make |build/|docs/|\]\(' "$readme" >&2 || fail "the installed README speaks of the source tree"
+        grep -q "^# LumpJack $version\$" "$readme" || fail "the installed README is not of version $version"
+        grep -o "$prefix/[^ \`]*" "$readme" | sort -u >"$scratch/named"
+        grep -qx "$prefix/share/doc/lumpjack/lumpjack.txt" "$scratch/named" || fail "the README does not name the guide"
+        while read -r path; do
+            [ -e "$scratch/root$path" ] || fail "the README names $path, which is not installed"
+        done <"$scratch/named"
+        sed -n '/^```sh$/,/^```$/p' "$readme" | sed '1d; $d' | sed "s|$prefix/|$root/|g" >"$scratch/readme.sh"
+        [ "$(wc -l <"$scratch/readme.sh")" -eq 5 ] || { cat "$scratch/readme.sh" >&2; fail "the README's commands are not the five checked here"; }
+        mkdir "$scratch/work"
+        (cd "$scratch/work" && PATH="$root/bin:$PATH" sh -e "$scratch/readme.sh" </dev/null >readme.out 2>readme.err) ||
+            { cat "$scratch/work/readme.err" >&2; fail "the README's commands failed"; }
+        [ ! -s "$scratch/work/readme.err" ] || { cat "$scratch/work/readme.err" >&2; fail "the README's commands wrote to standard error"; }
+        cmp -s "$scratch/work/sample.wad" "$build/sample.wad" || fail "the README's cp copied no sample"
+        "$build/lumpjack" "$build/sample.wad" -l | sed 's/^Listing directory of: .*/Listing directory of: SAMPLE.WAD/' >"$scratch/listing"
+        cmp -s "$scratch/work/sample.txt" "$scratch/listing" || fail "the README's listing into a file is not the sample's"
+        grep -c 'Entry: ' "$scratch/work/readme.out" | grep -qx 30 || fail "the README's listing showed no 30 entries"
+        grep -q '^map MAP01' "$scratch/work/mapinfo.txt" || fail "the README's -e extracted no MAPINFO"
+        [ $(($(wc -c <"$scratch/work/mapinfo.wad") - $(wc -c <"$scratch/work/mapinfo.txt"))) -eq 28 ] ||
+            fail "the README's -n made no one-lump PWAD"
+        "$build/lumpjack" "$scratch/work/mapinfo.wad" -l | grep -q 'Entry: MAPINFO' || fail "the README's PWAD holds no MAPINFO"
+        rm -rf "$scratch/work"
         # The page's examples, on the installed sample.
         mkdir "$scratch/work"
         sample="$doc/examples/sample.wad"
@@ -90,13 +126,15 @@ package)
     grep -q "^ Description: list, extract and create lumps" "$scratch/info" || fail "no description"
     dpkg-deb --contents "$deb" >"$scratch/contents"
     for file in ./usr/bin/lumpjack ./usr/share/man/man1/lumpjack.1.gz ./usr/share/doc/lumpjack/lumpjack.txt \
-        ./usr/share/doc/lumpjack/copyright ./usr/share/doc/lumpjack/changelog.gz \
+        ./usr/share/doc/lumpjack/README.md ./usr/share/doc/lumpjack/copyright ./usr/share/doc/lumpjack/changelog.gz \
         ./usr/share/doc/lumpjack/examples/sample.wad; do
         grep -q " $file$" "$scratch/contents" || fail "$file not in the package"
     done
     dpkg-deb --extract "$deb" "$scratch/unpacked"
     doc="$scratch/unpacked/usr/share/doc/lumpjack"
     "$scratch/unpacked/usr/bin/lumpjack" >/dev/null || fail "packaged program does not run"
+    grep -q "^cp /usr/share/doc/lumpjack/examples/sample.wad .$" "$doc/README.md" ||
+        fail "the packaged README is not the installed program's, made for /usr"
     # The changelog's latest entry is this version, and the copyright
     # file's licence text is LICENSE's.
     gzip -dc "$doc/changelog.gz" >"$scratch/changelog"

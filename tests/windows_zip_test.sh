@@ -57,7 +57,7 @@ grep -qx '8. ON WINDOWS' "$scratch/guide" || fail "the guide has no section for 
 for heading in $(grep -E '^[0-9]+\. [A-Z]' "$source/lumpjack.txt" | grep -v '^8\.' | cut -d. -f1); do
     grep -Eq "^$heading\. [A-Z]" "$scratch/guide" || fail "the guide lost section $heading"
 done
-for claim in '$ ' '/dev/' 'head -c' 'SIGPIPE' '4095'; do
+for claim in '$ ' '/dev/' 'head -c' 'SIGPIPE' '4095' 'grep' 'printf' ' dd'; do
     ! grep -nF -- "$claim" "$scratch/guide" >&2 || fail "the guide says \"$claim\", which is not so on Windows"
 done
 # Sections 1 and 2 are the Linux guide's, word for word.
@@ -76,6 +76,12 @@ done
 grep -q 'RT_MANIFEST' "$scratch/resources" || fail "the program has no manifest"
 grep -q 'longPathAware.*true' "$scratch/resources" || fail "the manifest does not declare long paths"
 grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' "$scratch/resources" || fail "the manifest names no Windows 10"
+
+# The program's header is dated as the zip's members are, by strip: the
+# same from the same sources.
+header_date=$(TZ=UTC "$objdump" -p "$unpacked/lumpjack.exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
+[ "$header_date" = "$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')" ] ||
+    fail "the program's header is dated $header_date, not SOURCE_DATE_EPOCH"
 
 # Only DLLs that every Windows has.
 "$objdump" -p "$unpacked/lumpjack.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' >"$scratch/dlls"

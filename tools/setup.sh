@@ -45,6 +45,8 @@ test)
     need dpkg-dev have dpkg-shlibdeps
     need lintian have lintian
     need unzip have unzip
+    # The guide's own commands, run as printed: a listing through less.
+    need less have less
     # A locale of two bytes a character (GBK), made by the tests with localedef.
     need locales test -f /usr/share/i18n/locales/zh_CN
     # The Windows leg, and the zip that is checked under Wine.

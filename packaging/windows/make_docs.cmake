@@ -63,7 +63,7 @@ adapt("Cut short inside its directory,\nthe sample lists so:"
       "Cut to its first 29200 bytes,\nthe sample lists so:")
 adapt("$ lumpjack " "C:\\>lumpjack ")
 adapt("-l > /dev/null" "-l > NUL")
-adapt("lumpjack doom2.wad -l | grep 'Entry: MAP'" "lumpjack doom2.wad -l | find \"Entry: MAP\"")
+adapt("lumpjack doom2.wad -l | grep THINGS" "lumpjack doom2.wad -l | find \"THINGS\"")
 adapt("lumpjack doom2.wad -l | less" "lumpjack doom2.wad -l | more")
 adapt("and \"lumpjack doom2.wad -l | head\" ends quietly once head has read enough."
       "and a pipe whose reader stops early ends the run quietly (section 8).")
@@ -88,7 +88,50 @@ adapt("A pipe whose reader has gone (| head)\n" "A pipe whose reader has gone\n"
 adapt("lumpjack: game.wad: Permission denied" "lumpjack: game.wad: Access is denied")
 adapt("    full disk, a quota, /dev/full); standard error says why (\"No space\n    left on device\"). The file is incomplete: delete it, make room and run\n    again."
       "    full disk, a quota); standard error says why (\"There is not enough\n    space on the disk\"). The file is incomplete: delete it, make room\n    and run again.")
-adapt("with a tool such as dd." "with a tool that copies a range of bytes.")
+adapt("(its size of them,\nfrom its offset) with a tool such as dd."
+      "(its size of them,\nfrom its offset) with a tool that copies a range of bytes: section 8\nshows how in PowerShell.")
+adapt("to copy it with dd from the\n    listing's numbers" "to copy it from the\n    listing's numbers")
+# Folders and permissions: Windows gives one reason for both.
+adapt("    The input does not exist, is a directory, or you may not read it: the
+    line on standard error says which. A file you may read but not write
+    (a WAD installed by the system, one marked read-only) opens: LumpJack
+    only ever reads its input."
+      "    The input does not exist, is a folder, or you may not read it: the
+    line on standard error says which, though Windows says \"Access is
+    denied\" of a folder as of a file you may not read (section 8). A
+    file you may read but not write (a WAD installed by the system, one
+    marked read-only) opens: LumpJack only ever reads its input.")
+adapt("    The file to create cannot be opened for writing: its folder does not
+    exist, you may not write there, or the name is a directory (standard
+    error says which). It is also the answer when the system cannot tell
+    whether the name leads to the input file (a failing disk), and when
+    it is the file that standard output writes to (lumpjack game.wad -e >
+    log.txt, answering log.txt: the run's messages would be mixed into
+    the lump): standard error then says \"lumpjack: NAME: it is standard
+    output\", or nothing when standard error writes to it too. An existing
+    file of that name is left as it was."
+      "    The file to create cannot be opened for writing: its folder does not
+    exist, you may not write there, the name is a folder (Windows says
+    \"Access is denied\" of both), or it names a device the machine does
+    not have (COM1, LPT1: section 8). It is also the answer when the
+    system cannot tell whether the name leads to the input file (a
+    failing disk), and when it is the file that standard output writes
+    to (lumpjack game.wad -e > log.txt, answering log.txt: the run's
+    messages would be mixed into the lump): standard error then says
+    \"lumpjack: NAME: it is standard output\", or nothing when standard
+    error writes to it too. An existing file of that name is left as it
+    was.")
+# The questions of section 10, with cmd's and PowerShell's tools.
+adapt("messages go. /dev/stdout, or the file that standard output is\n    redirected to, is refused as the file to create (\"Could not create\n    file\", section 6). Extract the lump into a file, then read that:"
+      "messages go. The file that standard output is redirected to is\n    refused as the file to create (\"Could not create file\", section\n    6). Extract the lump into a file, then read that:")
+adapt("        printf 'dehacked.txt\\nDEHACKED\\n' | lumpjack mymod.wad -e > /dev/null\n        cat dehacked.txt\n"
+      "        C:\\>echo dehacked.txt> answers.txt\n        C:\\>echo DEHACKED>> answers.txt\n        C:\\>lumpjack mymod.wad -e < answers.txt > NUL\n        C:\\>type dehacked.txt\n")
+adapt("    Or copy its bytes straight out of the WAD with a tool such as dd,\n    from the offset and size its line in the listing gives: dd writes\n    them to standard output when it is given no output file.\n"
+      "    Or copy its bytes straight out of the WAD, from the offset and size\n    its line in the listing gives, with PowerShell (section 8).\n")
+adapt("        lumpjack doom.wad -l | grep -E 'Entry: (E[1-9]M[1-9]|MAP[0-9][0-9])'"
+      "        C:\\>lumpjack doom.wad -l | findstr /R /C:\"Entry: E[1-9]M[1-9]\" /C:\"Entry: MAP[0-9][0-9]\"")
+adapt("    from the listing and copy its bytes with dd, one lump at a time."
+      "    from the listing and copy its bytes, as section 8 shows in\n    PowerShell, one lump at a time.")
 adapt("Give it a real\n    name, never /dev/stdout, where the lump's bytes would be mixed with\n    the dialogue."
       "Give it a real\n    name, never CON, where the lump's bytes would be mixed with the\n    dialogue.")
 adapt("Every read and write is checked, and tried again\nwhen a signal interrupts it, so a failing disk is reported, never taken\nfor success. The input file is never changed."
@@ -105,7 +148,7 @@ the keys."
       "Typed at the console, an answer can be edited with the console's own
 keys before Enter is pressed: see section 8.")
 
-foreach(claim "$ " "/dev/" "head -c" "SIGPIPE" "4095")
+foreach(claim "$ " "/dev/" "head -c" "SIGPIPE" "4095" "grep" "printf" " dd")
     string(FIND "${guide}" "${claim}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "The Windows guide still says \"${claim}\", which is not so on Windows")
