@@ -647,6 +647,26 @@ TEST(Editing, WithoutTheEditorTheAnswersAreReadAsPlainLines)
 // terminal's own editing gives, and the run goes on as with the editor.
 // Here it has one descriptor to spare, which the editor's terminal takes
 // where the library loads: the file the run creates needs it given back.
+// Read as plain lines, an answer that the end of input ends (Ctrl-D after
+// it, and Ctrl-D again) still counts, and the end of input is the end: the
+// next question ends the run at once, with nothing more read.
+TEST(Editing, WithoutTheEditorTheEndOfInputIsTheEndForTheQuestionsAfter)
+{
+    EDITOR_ONLY();
+    session s;
+    s.options.env.push_back(std::string("LD_PRELOAD=") + no_editor_library());
+    s.options.env.push_back("NO_EDITOR=el_init");
+    s.start({"GAME.WAD", "-e"});
+    ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << s.t->output();
+    s.t->type("out.raw\x04\x04");
+    EXPECT_EQ(s.t->wait_exit(5000), 255) << "-1: the question after the end of input waits\n" << s.t->output();
+    // The answer as the terminal echoed it, with no line end behind it; a
+    // screen keeps no blank at a line's end.
+    EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw" + LUMP_QUESTION.substr(0, LUMP_QUESTION.size() - 1) + END_OF_INPUT))
+        << s.t->output();
+    EXPECT_FALSE(s.dir.exists("out.raw"));
+}
+
 TEST(Editing, WhereTheEditorCannotBeMadeTheAnswersAreReadAsPlainLines)
 {
     EDITOR_ONLY();

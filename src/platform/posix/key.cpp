@@ -16,9 +16,10 @@ typed_bytes keys;
 
 unsigned char read_whole_key()
 {
-    unsigned char first;
+    // The terminal gone, nobody can answer, so the listing goes on.
+    unsigned char first = ' ';
     if (!keys.next(first, -1))
-        return ' ';  // the terminal has gone: nobody can answer, so the listing goes on
+        return first;
 
     unsigned char next;
     if (first == 0x1b) {
