@@ -247,9 +247,10 @@ void bind_keys()
     };
     for (const auto &binding : bindings)
         libedit.el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
-    // The C1 controls, U+0080 to U+009F, go into the answer as typed (they
-    // are drawn as their numbers): the editor looks every character below
-    // 256 up in its table of keys, where these are Meta with a control key.
+    // The C1 controls, U+0080 to U+009F, go into the answer as typed (the
+    // editor draws each as a caret and another character, never as the
+    // control): it looks every character below 256 up in its table of
+    // keys, where these are Meta with a control key.
     for (wchar_t control = 0x80; control <= 0x9f; ++control) {
         const wchar_t key[] = {control, L'\0'};
         libedit.el_wset(editor, EL_BIND, key, L"ed-insert", nullptr);
