@@ -858,6 +858,12 @@ TEST(Editing, TypedBytesAreTheAnswerInAnyLocale)
         if (c.drawn) {
             EXPECT_TRUE(shows(*s.t, RAW_QUESTION + c.typed + "\n")) << c.locale << "\n" << s.t->output();
         }
+        // A C1 control reaches the terminal only as something else.
+        const std::string out = s.t->output();
+        for (std::size_t at = out.find('\xc2'); at != std::string::npos; at = out.find('\xc2', at + 1)) {
+            const unsigned char next = at + 1 < out.size() ? static_cast<unsigned char>(out[at + 1]) : 0;
+            EXPECT_FALSE(next >= 0x80 && next <= 0x9f) << c.locale << ": a C1 control drawn as itself";
+        }
     }
 }
 
