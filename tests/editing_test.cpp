@@ -31,15 +31,17 @@ const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0
 // (output() has its "\r\n" as "\n").
 bool shows(terminal_run &t, const std::string &text)
 {
-    for (int tries = 0; tries < 250; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+    for (;;) {
         std::string drawn;
         for (char c : t.output())
             drawn += c == '\n' ? std::string("\r\n") : std::string(1, c);
         if (screen_text(drawn).find(text) != std::string::npos)
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         t.still_running_after(20);
     }
-    return false;
 }
 
 #define EDITOR_ONLY() POSIX_ONLY("the line editor; the Windows console edits its lines itself")
@@ -898,7 +900,7 @@ TEST(Editing, AfterCtrlVAContinuedRunStillTakesTheNextKeyAsTyped)
         s.answer(RAW_QUESTION, "a\x16");
         // The editor waits for the quoted key with signals off.
         bool quoting = false;
-        for (int waited = 0; waited < 5000 && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
+        for (int waited = 0; waited < STEP_TIMEOUT_MS && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
             if (!s.t->still_running_after(10))
                 break;
         }
@@ -1016,9 +1018,9 @@ TEST(Editing, EachNameIsListedOnceHoweverManyThereAre)
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for(c.question, 1, 30000)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(c.question, 1, 2 * STEP_TIMEOUT_MS)) << c.what;
         s.t->type(listed ? "y" : "n");
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << c.what;
         s.t->type(CTRL_U + "x\r");
         EXPECT_EQ(s.t->wait_exit(), 255) << c.what;
         if (!listed)
@@ -1081,7 +1083,7 @@ TEST(Editing, TheListOfChoicesGoesToTheTerminalInFewWrites)
     s.answer(LUMP_QUESTION, "s" + TAB + TAB);
     ASSERT_TRUE(s.t->wait_for(choices_question(20000))) << s.t->output();
     s.t->type("y");
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << s.t->output().substr(0, 2000);
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << s.t->output().substr(0, 2000);
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     EXPECT_EQ(occurrences(s.t->output(), "s1019999"), 1);
@@ -1114,7 +1116,7 @@ TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "l" + TAB + TAB + "n");
         // The line drawn again below the list, or below the question.
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
         ASSERT_TRUE(s.t->wait_for_key_mode());
         peak[i] = s.t->peak_kib();
         s.t->type(CTRL_U + "none\r");
@@ -1343,7 +1345,7 @@ TEST(Editing, SignalsWhileTheChoicesWaitToBeWrittenLoseNoneOfThem)
         s.t->send_signal(SIGCONT);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << "the line is not drawn again below the list";
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << "the line is not drawn again below the list";
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     const std::string out = s.t->output();

@@ -453,7 +453,7 @@ int run_in_cmd(const scratch &dir, const std::string &page, const std::string &c
     options.cwd = dir.path();
     options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c 'chcp " + page + " >NUL & " + command + "'", "sh"};
     terminal_run t({}, options);
-    int status = t.wait_exit(20000);
+    int status = t.wait_exit();
     if (screen != nullptr)
         *screen = t.output();
     return status;
@@ -941,7 +941,7 @@ TEST(Windows, OnlyAKeyAnswersThePagePrompt)
                                c.events + " && " + windows_path(program()) + " T.WAD -l'",
                            "sh"};
         terminal_run t({}, options);
-        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
         EXPECT_NE(screen.find(on_screen(entry_line("L20", 20, 202))), std::string::npos) << c.what << "\n" << screen;
         EXPECT_EQ(screen.find("L21"), std::string::npos) << c.what << ": the first prompt was answered\n" << screen;
@@ -993,7 +993,7 @@ TEST(Windows, CtrlZEndsTheTypedInput)
                                c.events + " && " + windows_path(program()) + " GAME.WAD -e'",
                            "sh"};
         terminal_run t({}, options);
-        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
         EXPECT_NE(screen.find(on_screen(END_OF_INPUT)), std::string::npos) << c.what << "\n" << screen;
         // The screen keeps no blank at a line's end.
