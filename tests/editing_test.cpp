@@ -44,6 +44,11 @@ bool shows(terminal_run &t, const std::string &text)
     }
 }
 
+// A list of up to a million choices takes the sanitizer build up to a
+// minute on a loaded machine: the waits for it and for the line drawn again
+// after it.
+constexpr int LIST_TIMEOUT_MS = 4 * STEP_TIMEOUT_MS;
+
 #define EDITOR_ONLY() POSIX_ONLY("the line editor; the Windows console edits its lines itself")
 
 struct session {
@@ -1018,9 +1023,9 @@ TEST(Editing, EachNameIsListedOnceHoweverManyThereAre)
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for(c.question, 1, 2 * STEP_TIMEOUT_MS)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(c.question, 1, LIST_TIMEOUT_MS)) << c.what;
         s.t->type(listed ? "y" : "n");
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << c.what;
         s.t->type(CTRL_U + "x\r");
         EXPECT_EQ(s.t->wait_exit(), 255) << c.what;
         if (!listed)
@@ -1083,7 +1088,7 @@ TEST(Editing, TheListOfChoicesGoesToTheTerminalInFewWrites)
     s.answer(LUMP_QUESTION, "s" + TAB + TAB);
     ASSERT_TRUE(s.t->wait_for(choices_question(20000))) << s.t->output();
     s.t->type("y");
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << s.t->output().substr(0, 2000);
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << s.t->output().substr(0, 2000);
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     EXPECT_EQ(occurrences(s.t->output(), "s1019999"), 1);
@@ -1116,7 +1121,7 @@ TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "l" + TAB + TAB + "n");
         // The line drawn again below the list, or below the question.
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
         ASSERT_TRUE(s.t->wait_for_key_mode());
         peak[i] = s.t->peak_kib();
         s.t->type(CTRL_U + "none\r");
@@ -1345,7 +1350,7 @@ TEST(Editing, SignalsWhileTheChoicesWaitToBeWrittenLoseNoneOfThem)
         s.t->send_signal(SIGCONT);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 2 * STEP_TIMEOUT_MS)) << "the line is not drawn again below the list";
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << "the line is not drawn again below the list";
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     const std::string out = s.t->output();

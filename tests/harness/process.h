@@ -81,9 +81,11 @@ struct run_options {
     int timeout_ms = 30000;
 };
 
-// The time a copy of 2 GiB may take: through the Windows build under Wine,
-// on a machine whose every core is busy, it can take a minute.
-constexpr int LARGE_COPY_TIMEOUT_MS = 100000;
+// The time a copy of 2 GiB may take: through the Windows build under Wine
+// it takes 10 to 15 seconds on a busy machine, and more than 100 where
+// several such copies share the machine and its one wineserver with five
+// runnable tasks a core. The limit is for a copy that hangs.
+constexpr int LARGE_COPY_TIMEOUT_MS = 300000;
 
 // Runs the program in a session of its own, so it has no controlling terminal.
 result run(const std::vector<std::string> &args, const run_options &options = {});
