@@ -232,7 +232,7 @@ public:
         // The number of the display, once it takes connections.
         std::string number;
         pollfd wait{ready[0], POLLIN, 0};
-        for (char c; poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
+        for (char c; poll(&wait, 1, STEP_TIMEOUT_MS) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
             number += c;
         close(ready[0]);
         if (!number.empty())
@@ -249,12 +249,14 @@ public:
     const std::string &name() const { return name_; }
 
     // The number of the first window whose title holds `title`, once there
-    // is one (in 30 seconds at most); empty when there is none.
+    // is one (in two minutes at most: a Wine of its own, started on a loaded
+    // machine, may take more than half of one to show it); empty when there
+    // is none.
     std::string window(const std::string &title) const
     {
         std::string found;
         std::FILE *search =
-            popen(("DISPLAY=" + name_ + " timeout 30 xdotool search --sync --name '" + title + "' 2>/dev/null").c_str(),
+            popen(("DISPLAY=" + name_ + " timeout 120 xdotool search --sync --name '" + title + "' 2>/dev/null").c_str(),
                   "r");
         if (search == nullptr)
             return found;
@@ -325,7 +327,9 @@ TEST(Windows, InAConsoleWindowOfItsOwnTheRunWaitsForAKey)
         run_options options{dir.path()};
         options.env = {"DISPLAY=" + screen.name(), "WINEPREFIX=" + own_prefix};
         options.wrapper = {"sh", "-c", command, "sh"};
-        options.timeout_ms = c.waits ? 60000 : 20000;
+        // For a run that hangs: on a loaded machine, the Wine of its own
+        // takes more than a minute from its start to the run's end.
+        options.timeout_ms = 300000;
         std::atomic<bool> ended{false};
         result r;
         std::thread started([&] {
