@@ -31,7 +31,7 @@ const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0
 // (output() has its "\r\n" as "\n").
 bool shows(terminal_run &t, const std::string &text)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(STEP_TIMEOUT_MS);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step_timeout_ms());
     for (;;) {
         std::string drawn;
         for (char c : t.output())
@@ -47,7 +47,7 @@ bool shows(terminal_run &t, const std::string &text)
 // A list of up to a million choices takes the sanitizer build up to a
 // minute on a loaded machine: the waits for it and for the line drawn again
 // after it.
-constexpr int LIST_TIMEOUT_MS = 4 * STEP_TIMEOUT_MS;
+const int LIST_TIMEOUT_MS = 4 * step_timeout_ms();
 
 #define EDITOR_ONLY() POSIX_ONLY("the line editor; the Windows console edits its lines itself")
 
@@ -905,7 +905,7 @@ TEST(Editing, AfterCtrlVAContinuedRunStillTakesTheNextKeyAsTyped)
         s.answer(RAW_QUESTION, "a\x16");
         // The editor waits for the quoted key with signals off.
         bool quoting = false;
-        for (int waited = 0; waited < STEP_TIMEOUT_MS && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
+        for (int waited = 0; waited < step_timeout_ms() && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
             if (!s.t->still_running_after(10))
                 break;
         }

@@ -63,7 +63,7 @@ bool in_line_mode(const termios &mode)
 // The prompt is written just before the terminal is switched, so a test
 // types only once the switch has been made; a key typed earlier would be
 // echoed, as on any terminal.
-bool wait_for_key_mode(terminal_run &t, int timeout_ms = STEP_TIMEOUT_MS)
+bool wait_for_key_mode(terminal_run &t, int timeout_ms = step_timeout_ms())
 {
     return t.wait_for_key_mode(timeout_ms) && in_key_mode(t.mode());
 }

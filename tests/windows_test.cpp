@@ -232,7 +232,7 @@ public:
         // The number of the display, once it takes connections.
         std::string number;
         pollfd wait{ready[0], POLLIN, 0};
-        for (char c; poll(&wait, 1, STEP_TIMEOUT_MS) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
+        for (char c; poll(&wait, 1, step_timeout_ms()) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
             number += c;
         close(ready[0]);
         if (!number.empty())
@@ -387,7 +387,7 @@ TEST(Windows, AMessageLongerThanTheBufferShowsEveryCharacterWhole)
         scratch dir;
         terminal_run t({name, "-l"}, dir.path());
         const std::string what = std::to_string(c.cut.size()) + " bytes, " + std::to_string(c.before_end) + " before";
-        EXPECT_EQ(t.wait_exit(60000), 255) << what;
+        EXPECT_EQ(t.wait_exit(), 255) << what;
         const std::string screen = t.output();
         // Once in the message, once in the line with the system's reason.
         EXPECT_EQ(occurrences(screen, c.cut), 2) << what;

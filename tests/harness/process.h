@@ -64,6 +64,15 @@ struct result {
     long peak_kib = 0;   // the largest resident set the run had
 };
 
+// How long a run, and each wait on a run on a terminal, is given to get
+// where it is waited for. The limit is for a run that never gets there: one
+// that a loaded machine or the sanitizers slow down (its start, loading the
+// line editor, a step between two questions) gets there long before it.
+// Under Wine on a loaded machine, a start or a step of a run now and then
+// stalls for about 30 seconds in Wine's own processes: a Windows build gets
+// four times as long.
+int step_timeout_ms();
+
 struct run_options {
     run_options() = default;
     run_options(std::string folder, std::string answers = "") : cwd(std::move(folder)), input(std::move(answers)) {}
@@ -78,7 +87,7 @@ struct run_options {
     std::string redirections;
     // When not 0: standard output's pipe is closed once this many bytes came.
     std::size_t stdout_limit = 0;
-    int timeout_ms = 30000;
+    int timeout_ms = step_timeout_ms();
 };
 
 // The time a copy of 2 GiB may take: through the Windows build under Wine
