@@ -47,7 +47,7 @@ bool shows(terminal_run &t, const std::string &text)
 // A list of up to a million choices takes the sanitizer build up to a
 // minute on a loaded machine: the waits for it and for the line drawn again
 // after it.
-const int LIST_TIMEOUT_MS = 4 * step_timeout_ms();
+const int LIST_TIMEOUT_MS = 2 * step_timeout_ms();
 
 #define EDITOR_ONLY() POSIX_ONLY("the line editor; the Windows console edits its lines itself")
 

@@ -62,7 +62,7 @@ std::vector<std::string> as_unprivileged_user(const std::string &folder)
 
 int step_timeout_ms()
 {
-    return windows_build() ? 120000 : 30000;
+    return windows_build() ? 120000 : 60000;
 }
 
 std::string null_device()

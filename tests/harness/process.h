@@ -65,12 +65,12 @@ struct result {
 };
 
 // How long a run, and each wait on a run on a terminal, is given to get
-// where it is waited for. The limit is for a run that never gets there: one
-// that a loaded machine or the sanitizers slow down (its start, loading the
-// line editor, a step between two questions) gets there long before it.
-// Under Wine on a loaded machine, a start or a step of a run now and then
-// stalls for about 30 seconds in Wine's own processes: a Windows build gets
-// four times as long.
+// where it is waited for: a minute, two for a Windows build. The limit is
+// for a run that never gets there. On a machine with five runnable tasks a
+// core, where the kernel now and then stalls every task to reclaim memory,
+// a start or a step between two questions that takes well under a second
+// has taken more than 30 seconds, under Wine a few times about 30 seconds
+// and once about 60.
 int step_timeout_ms();
 
 struct run_options {
