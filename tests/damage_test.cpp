@@ -306,7 +306,6 @@ void check_run(const scratch &dir, const std::string &what, const std::vector<st
     SCOPED_TRACE(what);
     const file_state before = state_of(dir);
     run_options options{dir.path(), answers};
-    options.timeout_ms = 20000;
     result r = run(args, options);
 
     ASSERT_FALSE(r.timed_out) << "did not end by itself";

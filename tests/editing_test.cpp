@@ -31,16 +31,23 @@ const std::string LEFT = "\x1b[D", UP = "\x1b[A", HOME = "\x1b[H", CTRL_K = "\x0
 // (output() has its "\r\n" as "\n").
 bool shows(terminal_run &t, const std::string &text)
 {
-    for (int tries = 0; tries < 250; ++tries) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step_timeout_ms());
+    for (;;) {
         std::string drawn;
         for (char c : t.output())
             drawn += c == '\n' ? std::string("\r\n") : std::string(1, c);
         if (screen_text(drawn).find(text) != std::string::npos)
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         t.still_running_after(20);
     }
-    return false;
 }
+
+// A list of up to a million choices takes the sanitizer build up to a
+// minute on a loaded machine: the waits for it and for the line drawn again
+// after it.
+const int LIST_TIMEOUT_MS = 2 * step_timeout_ms();
 
 #define EDITOR_ONLY() POSIX_ONLY("the line editor; the Windows console edits its lines itself")
 
@@ -929,7 +936,7 @@ TEST(Editing, AfterCtrlVAContinuedRunStillTakesTheNextKeyAsTyped)
         s.answer(RAW_QUESTION, "a\x16");
         // The editor waits for the quoted key with signals off.
         bool quoting = false;
-        for (int waited = 0; waited < 5000 && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
+        for (int waited = 0; waited < step_timeout_ms() && !(quoting = (s.t->mode().c_lflag & ISIG) == 0); waited += 10) {
             if (!s.t->still_running_after(10))
                 break;
         }
@@ -1047,9 +1054,9 @@ TEST(Editing, EachNameIsListedOnceHoweverManyThereAre)
         s.start({"GAME.WAD", "-e"});
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "n" + TAB + TAB);
-        ASSERT_TRUE(s.t->wait_for(c.question, 1, 30000)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(c.question, 1, LIST_TIMEOUT_MS)) << c.what;
         s.t->type(listed ? "y" : "n");
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << c.what;
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << c.what;
         s.t->type(CTRL_U + "x\r");
         EXPECT_EQ(s.t->wait_exit(), 255) << c.what;
         if (!listed)
@@ -1112,7 +1119,7 @@ TEST(Editing, TheListOfChoicesGoesToTheTerminalInFewWrites)
     s.answer(LUMP_QUESTION, "s" + TAB + TAB);
     ASSERT_TRUE(s.t->wait_for(choices_question(20000))) << s.t->output();
     s.t->type("y");
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << s.t->output().substr(0, 2000);
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << s.t->output().substr(0, 2000);
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     EXPECT_EQ(occurrences(s.t->output(), "s1019999"), 1);
@@ -1145,7 +1152,7 @@ TEST(Editing, TabOnAMillionEntriesTakesTheMemoryItTakesOnTen)
         s.answer(RAW_QUESTION, "out.raw\r");
         s.answer(LUMP_QUESTION, "l" + TAB + TAB + "n");
         // The line drawn again below the list, or below the question.
-        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 30000)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
+        ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << counts[i] << "\n" << s.t->output().substr(0, 2000);
         ASSERT_TRUE(s.t->wait_for_key_mode());
         peak[i] = s.t->peak_kib();
         s.t->type(CTRL_U + "none\r");
@@ -1374,7 +1381,7 @@ TEST(Editing, SignalsWhileTheChoicesWaitToBeWrittenLoseNoneOfThem)
         s.t->send_signal(SIGCONT);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, 20000)) << "the line is not drawn again below the list";
+    ASSERT_TRUE(s.t->wait_for(LUMP_QUESTION, 3, LIST_TIMEOUT_MS)) << "the line is not drawn again below the list";
     s.t->type(CTRL_U + "x\r");
     EXPECT_EQ(s.t->wait_exit(), 255);
     const std::string out = s.t->output();

@@ -63,7 +63,7 @@ bool in_line_mode(const termios &mode)
 // The prompt is written just before the terminal is switched, so a test
 // types only once the switch has been made; a key typed earlier would be
 // echoed, as on any terminal.
-bool wait_for_key_mode(terminal_run &t, int timeout_ms = 2000)
+bool wait_for_key_mode(terminal_run &t, int timeout_ms = step_timeout_ms())
 {
     return t.wait_for_key_mode(timeout_ms) && in_key_mode(t.mode());
 }
@@ -764,10 +764,10 @@ TEST(PageKey, AFloodOfSigcontLeavesNoKeyModeBehind)
     auto flood = std::make_unique<continue_flood>(t);
     for (int prompt = 1; prompt <= PROMPTS; ++prompt) {
         ASSERT_TRUE(screen.wait_for(PAGE_PROMPT, prompt)) << "prompt " << prompt;
-        ASSERT_TRUE(wait_for_key_mode(t, 10000)) << "prompt " << prompt;
+        ASSERT_TRUE(wait_for_key_mode(t)) << "prompt " << prompt;
         screen.hold();
         t.type(" ");
-        ASSERT_TRUE(t.wait_for_line_mode(10000))
+        ASSERT_TRUE(t.wait_for_line_mode())
             << "prompt " << prompt << ": the terminal did not come back to line mode after the key";
         ASSERT_TRUE(stays_in_line_mode(t, 50)) << "prompt " << prompt << ": key mode came back between prompts";
         // The flood ends before the run does: a sanitizer's leak check stops

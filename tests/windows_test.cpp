@@ -232,7 +232,7 @@ public:
         // The number of the display, once it takes connections.
         std::string number;
         pollfd wait{ready[0], POLLIN, 0};
-        for (char c; poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
+        for (char c; poll(&wait, 1, step_timeout_ms()) == 1 && read(ready[0], &c, 1) == 1 && c != '\n';)
             number += c;
         close(ready[0]);
         if (!number.empty())
@@ -249,12 +249,14 @@ public:
     const std::string &name() const { return name_; }
 
     // The number of the first window whose title holds `title`, once there
-    // is one (in 30 seconds at most); empty when there is none.
+    // is one (in two minutes at most: a Wine of its own, started on a loaded
+    // machine, may take more than half of one to show it); empty when there
+    // is none.
     std::string window(const std::string &title) const
     {
         std::string found;
         std::FILE *search =
-            popen(("DISPLAY=" + name_ + " timeout 30 xdotool search --sync --name '" + title + "' 2>/dev/null").c_str(),
+            popen(("DISPLAY=" + name_ + " timeout 120 xdotool search --sync --name '" + title + "' 2>/dev/null").c_str(),
                   "r");
         if (search == nullptr)
             return found;
@@ -325,7 +327,9 @@ TEST(Windows, InAConsoleWindowOfItsOwnTheRunWaitsForAKey)
         run_options options{dir.path()};
         options.env = {"DISPLAY=" + screen.name(), "WINEPREFIX=" + own_prefix};
         options.wrapper = {"sh", "-c", command, "sh"};
-        options.timeout_ms = c.waits ? 60000 : 20000;
+        // For a run that hangs: on a loaded machine, the Wine of its own
+        // takes more than a minute from its start to the run's end.
+        options.timeout_ms = 300000;
         std::atomic<bool> ended{false};
         result r;
         std::thread started([&] {
@@ -383,7 +387,7 @@ TEST(Windows, AMessageLongerThanTheBufferShowsEveryCharacterWhole)
         scratch dir;
         terminal_run t({name, "-l"}, dir.path());
         const std::string what = std::to_string(c.cut.size()) + " bytes, " + std::to_string(c.before_end) + " before";
-        EXPECT_EQ(t.wait_exit(60000), 255) << what;
+        EXPECT_EQ(t.wait_exit(), 255) << what;
         const std::string screen = t.output();
         // Once in the message, once in the line with the system's reason.
         EXPECT_EQ(occurrences(screen, c.cut), 2) << what;
@@ -453,7 +457,7 @@ int run_in_cmd(const scratch &dir, const std::string &page, const std::string &c
     options.cwd = dir.path();
     options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c 'chcp " + page + " >NUL & " + command + "'", "sh"};
     terminal_run t({}, options);
-    int status = t.wait_exit(20000);
+    int status = t.wait_exit();
     if (screen != nullptr)
         *screen = t.output();
     return status;
@@ -941,7 +945,7 @@ TEST(Windows, OnlyAKeyAnswersThePagePrompt)
                                c.events + " && " + windows_path(program()) + " T.WAD -l'",
                            "sh"};
         terminal_run t({}, options);
-        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
         EXPECT_NE(screen.find(on_screen(entry_line("L20", 20, 202))), std::string::npos) << c.what << "\n" << screen;
         EXPECT_EQ(screen.find("L21"), std::string::npos) << c.what << ": the first prompt was answered\n" << screen;
@@ -993,7 +997,7 @@ TEST(Windows, CtrlZEndsTheTypedInput)
                                c.events + " && " + windows_path(program()) + " GAME.WAD -e'",
                            "sh"};
         terminal_run t({}, options);
-        EXPECT_EQ(t.wait_exit(20000), 255) << c.what << "\n" << t.output();
+        EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
         EXPECT_NE(screen.find(on_screen(END_OF_INPUT)), std::string::npos) << c.what << "\n" << screen;
         // The screen keeps no blank at a line's end.

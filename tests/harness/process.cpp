@@ -60,6 +60,11 @@ std::vector<std::string> as_unprivileged_user(const std::string &folder)
     return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
 
+int step_timeout_ms()
+{
+    return windows_build() ? 120000 : 60000;
+}
+
 std::string null_device()
 {
     return windows_build() ? "NUL" : "/dev/null";

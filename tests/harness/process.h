@@ -64,6 +64,15 @@ struct result {
     long peak_kib = 0;   // the largest resident set the run had
 };
 
+// How long a run, and each wait on a run on a terminal, is given to get
+// where it is waited for: a minute, two for a Windows build. The limit is
+// for a run that never gets there. On a machine with five runnable tasks a
+// core, where the kernel now and then stalls every task to reclaim memory,
+// a start or a step between two questions that takes well under a second
+// has taken more than 30 seconds, under Wine a few times about 30 seconds
+// and once about 60.
+int step_timeout_ms();
+
 struct run_options {
     run_options() = default;
     run_options(std::string folder, std::string answers = "") : cwd(std::move(folder)), input(std::move(answers)) {}
@@ -78,12 +87,14 @@ struct run_options {
     std::string redirections;
     // When not 0: standard output's pipe is closed once this many bytes came.
     std::size_t stdout_limit = 0;
-    int timeout_ms = 30000;
+    int timeout_ms = step_timeout_ms();
 };
 
-// The time a copy of 2 GiB may take: through the Windows build under Wine,
-// on a machine whose every core is busy, it can take a minute.
-constexpr int LARGE_COPY_TIMEOUT_MS = 100000;
+// The time a copy of 2 GiB may take: through the Windows build under Wine
+// it takes 10 to 15 seconds on a busy machine, and more than 100 where
+// several such copies share the machine and its one wineserver with five
+// runnable tasks a core. The limit is for a copy that hangs.
+constexpr int LARGE_COPY_TIMEOUT_MS = 300000;
 
 // Runs the program in a session of its own, so it has no controlling terminal.
 result run(const std::vector<std::string> &args, const run_options &options = {});

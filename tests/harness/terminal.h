@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "no_copies.h"
+#include "process.h"
 
 namespace test {
 
@@ -60,24 +61,24 @@ public:
     ~terminal_run();
 
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
-    bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
+    bool wait_for(const std::string &text, int count = 1, int timeout_ms = step_timeout_ms());
     void type(const std::string &keys);
     // Waits until the terminal is in non-canonical mode without echo, as a
     // program reading single keys sets it (and Wine's console, whenever it
     // reads input); false on time-out. Keys typed earlier would be echoed.
-    bool wait_for_key_mode(int timeout_ms = 2000);
+    bool wait_for_key_mode(int timeout_ms = step_timeout_ms());
     // Waits until the terminal is back in canonical mode with echo.
-    bool wait_for_line_mode(int timeout_ms = 2000);
+    bool wait_for_line_mode(int timeout_ms = step_timeout_ms());
     // Waits until the program has stopped (SIGSTOP); false on time-out.
-    bool wait_for_stop(int timeout_ms = 5000);
+    bool wait_for_stop(int timeout_ms = step_timeout_ms());
     // True when the program is still running after `ms` milliseconds.
     bool still_running_after(int ms);
     // Waits for the end of the run; the exit status, or -1 after a signal or time-out.
-    int wait_exit(int timeout_ms = 10000);
+    int wait_exit(int timeout_ms = step_timeout_ms());
     // Waits until the program has ended, leaving it unreaped for wait_exit,
     // so that its number is not given away while signals may still be sent
     // to it; false on time-out.
-    bool wait_for_end(int timeout_ms = 10000);
+    bool wait_for_end(int timeout_ms = step_timeout_ms());
     void send_signal(int signal_number);
     // Sends a signal to the terminal's foreground process group, as the
     // terminal sends Ctrl-C's: with a job, to the job and not to its shell.
@@ -127,7 +128,7 @@ public:
 
     const std::string &path() const { return path_; }
     // Waits until the terminal has shown `text` `count` times in all; false on time-out.
-    bool wait_for(const std::string &text, int count = 1, int timeout_ms = 10000);
+    bool wait_for(const std::string &text, int count = 1, int timeout_ms = step_timeout_ms());
     // What the terminal has shown so far, byte for byte.
     const std::string &text() const { return text_; }
     void hold();
