@@ -504,7 +504,7 @@ void check_make(const std::string &block)
     ASSERT_TRUE(t.wait_for("Press Q to quit", 1, 500000)) << t.output();
     EXPECT_NE(t.output().find(listing_head("SAMPLE.WAD", "PWAD", 30)), std::string::npos) << t.output();
     t.type("q");
-    EXPECT_EQ(t.wait_exit(20000), 0) << t.output();
+    EXPECT_EQ(t.wait_exit(), 0) << t.output();
     EXPECT_EQ(t.output().find("make: ***"), std::string::npos) << t.output();
     EXPECT_EQ(t.output().find("Error"), std::string::npos) << t.output();
 }
@@ -822,7 +822,7 @@ void check_console_listing(const std::string &block)
     t.type(" ");
     ASSERT_TRUE(t.wait_for("Press Q to quit", 2)) << t.output();
     t.type("q");
-    EXPECT_EQ(t.wait_exit(20000), 255);
+    EXPECT_EQ(t.wait_exit(), 255);
     EXPECT_EQ(occurrences(t.output(), "Entry: "), 43) << t.output();
 }
 

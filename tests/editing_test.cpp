@@ -666,7 +666,7 @@ TEST(Editing, WithoutTheEditorTheEndOfInputIsTheEndForTheQuestionsAfter)
     s.start({"GAME.WAD", "-e"});
     ASSERT_TRUE(s.t->wait_for(RAW_QUESTION)) << s.t->output();
     s.t->type("out.raw\x04\x04");
-    EXPECT_EQ(s.t->wait_exit(5000), 255) << "-1: the question after the end of input waits\n" << s.t->output();
+    EXPECT_EQ(s.t->wait_exit(), 255) << "-1: the question after the end of input waits\n" << s.t->output();
     // The answer as the terminal echoed it, with no line end behind it; a
     // screen keeps no blank at a line's end.
     EXPECT_TRUE(shows(*s.t, RAW_QUESTION + "out.raw" + LUMP_QUESTION.substr(0, LUMP_QUESTION.size() - 1) + END_OF_INPUT))

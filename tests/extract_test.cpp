@@ -485,7 +485,6 @@ TEST(Extract, AFifoIsSearchedAndCopiedOnFromItsStart)
         {
             writer_after writer(dir.at("fifo"), c.bytes, 0);
             run_options options{dir.path(), c.answers};
-            options.timeout_ms = 10000;
             r = run({"fifo", "-e"}, options);
         }
         EXPECT_FALSE(r.timed_out) << c.what;

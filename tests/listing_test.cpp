@@ -349,7 +349,6 @@ TEST(Listing, APipeOrAFifoIsReadOnFromItsStart)
         if (c.fifo)
             writer = std::make_unique<writer_after>(dir.at("fifo"), c.bytes, 300);
         run_options options{dir.path(), c.fifo ? "" : c.bytes};
-        options.timeout_ms = 5000;
         result r = run({c.fifo ? "fifo" : "/dev/stdin", "-l"}, options);
         EXPECT_FALSE(r.timed_out) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;

@@ -274,7 +274,7 @@ TEST(PageKey, RedirectedOutputIsNeverWaitedFor)
         else
             options.stdout_path = f.dir.at("out.txt");
         terminal_run t({"T.WAD", "-l"}, options);
-        EXPECT_EQ(t.wait_exit(3000), 0) << (to_pipe ? "a pipe" : "a file") << ": the listing waited";
+        EXPECT_EQ(t.wait_exit(), 0) << (to_pipe ? "a pipe" : "a file") << ": the listing waited";
         EXPECT_EQ(as_read(to_pipe ? t.piped() : f.dir.read("out.txt")), f.up_to(50)) << (to_pipe ? "a pipe" : "a file");
         EXPECT_EQ(t.output(), on_screen(""));
         EXPECT_TRUE(in_line_mode(t.mode()));
