@@ -716,7 +716,8 @@ TEST(Windows, TabAndControlKeysPutNothingIntoAnAnswer)
         {"a Tab between", "a\tb"},
         {"Ctrl-G", "a\x07" "b"},
         {"Ctrl-K and Ctrl-]", "a\x0b" "b\x1d"},
-        // The last printable character is no control key's.
+        // The first and the last printable characters are no control key's.
+        {"a blank", "a b", "A B"},
         {"a tilde", "a~b", "A~B"},
     };
     for (const auto &c : cases) {
