@@ -266,16 +266,14 @@ std::vector<std::string> shell_blocks(const std::string &markdown)
     return blocks;
 }
 
-// The guide's commands: lines indented by spaces whose first word is one
-// of the commands below, each block of them the lines of one indentation
-// that follow each other. Sessions ("$ " in front) are left out: their
-// output is compared in GuideSessionsAreRealOutput.
-std::vector<std::string> guide_blocks(const std::string &guide)
+// Blocks of commands in a text: lines indented by spaces that `command`
+// matches (its first group the indentation), each block with the lines of
+// that indentation that follow.
+std::vector<std::string> indented_blocks(const std::string &text, const std::regex &command)
 {
-    static const std::regex COMMAND("( +)(lumpjack [^:]|printf |cat |grep |dd ).*");
     std::vector<std::string> blocks;
     std::string block, indent;
-    for (const std::string &line : lines_of(guide)) {
+    for (const std::string &line : lines_of(text)) {
         std::smatch m;
         if (!block.empty() && line.compare(0, indent.size(), indent) == 0 && line.size() > indent.size() &&
             line[indent.size()] != ' ') {
@@ -285,7 +283,7 @@ std::vector<std::string> guide_blocks(const std::string &guide)
         if (!block.empty())
             blocks.push_back(block);
         block.clear();
-        if (std::regex_match(line, m, COMMAND)) {
+        if (std::regex_match(line, m, command)) {
             indent = m[1];
             block = line.substr(indent.size()) + "\n";
         }
@@ -293,6 +291,15 @@ std::vector<std::string> guide_blocks(const std::string &guide)
     if (!block.empty())
         blocks.push_back(block);
     return blocks;
+}
+
+// The guide's commands: blocks whose first word is one of the commands
+// below. Sessions ("$ " in front) are left out: their output is compared
+// in GuideSessionsAreRealOutput.
+std::vector<std::string> guide_blocks(const std::string &guide)
+{
+    static const std::regex COMMAND("( +)(lumpjack [^:]|printf |cat |grep |dd ).*");
+    return indented_blocks(guide, COMMAND);
 }
 
 // The text of roff source as the page shows it, for the few escapes the
@@ -727,26 +734,7 @@ std::string windows_guide()
 std::vector<std::string> windows_guide_blocks(const std::string &guide)
 {
     static const std::regex COMMAND("( +)(C:\\\\>|PS C:\\\\> |lumpjack [^:]).*");
-    std::vector<std::string> blocks;
-    std::string block, indent;
-    for (const std::string &line : lines_of(guide)) {
-        std::smatch m;
-        if (!block.empty() && line.compare(0, indent.size(), indent) == 0 && line.size() > indent.size() &&
-            line[indent.size()] != ' ') {
-            block += line.substr(indent.size()) + "\n";
-            continue;
-        }
-        if (!block.empty())
-            blocks.push_back(block);
-        block.clear();
-        if (std::regex_match(line, m, COMMAND)) {
-            indent = m[1];
-            block = line.substr(indent.size()) + "\n";
-        }
-    }
-    if (!block.empty())
-        blocks.push_back(block);
-    return blocks;
+    return indented_blocks(guide, COMMAND);
 }
 
 // A workspace where cmd finds the program as lumpjack.
