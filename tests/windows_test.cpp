@@ -445,17 +445,33 @@ TEST(Windows, LongNamesListExtractAndCreate)
     }
 }
 
+// A terminal run's wrapper that runs `line` in Wine's cmd, with the
+// terminal as its console.
+std::vector<std::string> in_cmd(const std::string &line)
+{
+    std::string wine;
+    for (const std::string &word : launcher())
+        wine += word + " ";
+    return {"/bin/sh", "-c", "exec " + wine + "cmd /c '" + line + "'", "sh"};
+}
+
+// The line for cmd that puts the console input `events` in (the helper,
+// tests/windows_helper.cpp), then runs the program with `args`.
+std::string after_events(const std::string &events, const std::string &args)
+{
+    const std::string folder = program().substr(0, program().rfind('/'));
+    return windows_path(folder + "/windows_helper.exe") + " events " + events + " && " + windows_path(program()) + " " +
+           args;
+}
+
 // Runs `command` in Wine's cmd, with a console (the terminal), after chcp
 // has set the console's code page to `page`; its exit status, and what the
 // console showed in `screen`.
 int run_in_cmd(const scratch &dir, const std::string &page, const std::string &command, std::string *screen = nullptr)
 {
-    std::string wine;
-    for (const std::string &word : launcher())
-        wine += word + " ";
     terminal_options options;
     options.cwd = dir.path();
-    options.wrapper = {"/bin/sh", "-c", "exec " + wine + "cmd /c 'chcp " + page + " >NUL & " + command + "'", "sh"};
+    options.wrapper = in_cmd("chcp " + page + " >NUL & " + command);
     terminal_run t({}, options);
     int status = t.wait_exit();
     if (screen != nullptr)
@@ -935,16 +951,9 @@ TEST(Windows, OnlyAKeyAnswersThePagePrompt)
     for (const auto &c : cases) {
         scratch dir;
         dir.write("T.WAD", wad("PWAD", numbered_lumps(44)));
-        std::string wine;
-        for (const std::string &word : launcher())
-            wine += word + " ";
-        const std::string folder = program().substr(0, program().rfind('/'));
         terminal_options options;
         options.cwd = dir.path();
-        options.wrapper = {"/bin/sh", "-c",
-                           "exec " + wine + "cmd /c '" + windows_path(folder + "/windows_helper.exe") + " events " +
-                               c.events + " && " + windows_path(program()) + " T.WAD -l'",
-                           "sh"};
+        options.wrapper = in_cmd(after_events(c.events, "T.WAD -l"));
         terminal_run t({}, options);
         EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
@@ -987,16 +996,9 @@ TEST(Windows, CtrlZEndsTheTypedInput)
     for (const auto &c : cases) {
         scratch dir;
         dir.write("GAME.WAD", wad("PWAD", {{"THINGS", "things"}}));
-        std::string wine;
-        for (const std::string &word : launcher())
-            wine += word + " ";
-        const std::string folder = program().substr(0, program().rfind('/'));
         terminal_options options;
         options.cwd = dir.path();
-        options.wrapper = {"/bin/sh", "-c",
-                           "exec " + wine + "cmd /c '" + windows_path(folder + "/windows_helper.exe") + " events " +
-                               c.events + " && " + windows_path(program()) + " GAME.WAD -e'",
-                           "sh"};
+        options.wrapper = in_cmd(after_events(c.events, "GAME.WAD -e"));
         terminal_run t({}, options);
         EXPECT_EQ(t.wait_exit(), 255) << c.what << "\n" << t.output();
         const std::string screen = t.output();
