@@ -8,26 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/offered.h"
 #include "harness/scratch.h"
 #include "platform.h"
 
 namespace {
 
+using test::each_name;
+using test::LUMPS;
+using test::names;
 using test::scratch;
-
-std::vector<std::string> names;
-
-// The choices a question offers: here, those of `names` that begin as typed.
-bool each_name(const std::string &typed, const take_choice &take)
-{
-    for (const std::string &name : names) {
-        if (name.compare(0, typed.size(), typed) == 0)
-            take(name);
-    }
-    return true;
-}
-
-const answer_help LUMPS{answer_kind::lump_to_extract, each_name};
 
 TEST(Choices, WhatTheyShareAndHowManyThereAre)
 {

@@ -7,22 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/offered.h"
 #include "platform.h"
 
 namespace {
 
-std::vector<std::string> names;
-
-bool each_name(const std::string &typed, const take_choice &take)
-{
-    for (const std::string &name : names) {
-        if (name.compare(0, typed.size(), typed) == 0)
-            take(name);
-    }
-    return true;
-}
-
-const answer_help LUMPS{answer_kind::lump_to_extract, each_name};
+using test::each_name;
+using test::LUMPS;
+using test::names;
 
 // As a folder's names are offered: those in the folder of what is typed
 // (up to its last "/"), a folder's own with "/" behind.
